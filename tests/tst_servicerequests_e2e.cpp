@@ -4,7 +4,7 @@
 // tst_servicerequests; here they have to survive the window and the console.
 
 #include "fareserver.h"
-#include "queries/bookingparamdlg.h"
+#include "ui/bookingparamdlg.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
 #include "ui/querydlg.h"

@@ -1,6 +1,5 @@
 // The session's fixed-block requests: fare query, browsing and booking.
 
-#include "queries/bookingparamdlg.h"
 #include "queries/farerequests.h"
 #include "session/inetsocket.h"
 #include "session/sessionowner.h"
@@ -55,7 +54,7 @@ void CInetSocket::SendCrsBooking(QByteArray outLine, QByteArray crs, QByteArray 
                                  QByteArray inboundTariff)
 {
     CrsBookingValues values = BookingPresets(outLine, crs, inLine, inboundTariff);
-    if (!RunBookingParamDialog(values))
+    if (!m_pOwner->AskBookingParameters(values))
         return;
     WriteRequest(BuildCrsBooking(values), nullptr);
 }

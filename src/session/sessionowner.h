@@ -6,6 +6,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+struct CrsBookingValues;
+
 class SessionOwner
 {
 public:
@@ -18,4 +20,7 @@ public:
     virtual void EnableQueryButton(bool enable) = 0;
     virtual void Warn(const QString &text) = 0;
     virtual void Beep() = 0;
+    // Lets the operator confirm or change the booking's classes and tariffs;
+    // false when he cancelled, and then nothing is written.
+    virtual bool AskBookingParameters(CrsBookingValues &values) = 0;
 };

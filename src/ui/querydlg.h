@@ -2,8 +2,8 @@
 
 // The main window: holds the form record, the result list, the message
 // history and the current server session, and dispatches every command.
-// Handlers are defined beside the subsystem they serve (session/, queries/,
-// requests/); this file's .cpp holds the window itself.
+// The handlers of each subsystem live in querydlg_<subsystem>.cpp beside this
+// file; querydlg.cpp holds the window itself.
 
 #include "form/queryform.h"
 #include "session/framing.h"
@@ -104,6 +104,7 @@ private:
     void EnableQueryButton(bool enable) override;
     void Warn(const QString &text) override;
     void Beep() override;
+    bool AskBookingParameters(CrsBookingValues &values) override;
 
     void OnInitDialog();
     // ConnectToServer's work; false when the connection could not be made.

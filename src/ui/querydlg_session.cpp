@@ -2,6 +2,7 @@
 // session reports back.
 
 #include "session/inetsocket.h"
+#include "ui/bookingparamdlg.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
@@ -80,4 +81,9 @@ void CQueryDlg::Warn(const QString &text)
 void CQueryDlg::Beep()
 {
     ::Beep();
+}
+
+bool CQueryDlg::AskBookingParameters(CrsBookingValues &values)
+{
+    return RunBookingParamDialog(values);
 }

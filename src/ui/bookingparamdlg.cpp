@@ -1,4 +1,4 @@
-#include "queries/bookingparamdlg.h"
+#include "ui/bookingparamdlg.h"
 
 #include "queries/farerequests.h"
 #include "ui/widgets.h"
