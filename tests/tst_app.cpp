@@ -5,6 +5,7 @@
 #include "form/settingsstore.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"

@@ -6,6 +6,7 @@
 #include "form/settingsstore.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -21,11 +22,6 @@
 using namespace testsupport;
 
 namespace {
-
-QByteArray Nul(QByteArray tildeText)
-{
-    return tildeText.replace('~', '\0');
-}
 
 const QByteArray kOptions = "##SETOPTIONS~MAXHITS=500~FARESPERREQUEST=25~DEPARTURESEPARATOR=, ~"
                             "ENDOFSETTOKEN=\\EOS\\~USEENDOFSETTOKEN=0~ONLYMATCHINGAIRPORTS=1~"
@@ -95,7 +91,7 @@ private:
 
 } // namespace
 
-class TestAutomation : public QObject
+class TestAutomation : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -122,30 +118,16 @@ private:
     // Proves that nothing was written before: a later request arrives alone.
     void expectNothingWritten();
 
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    std::unique_ptr<FixtureServer> m_server;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
 };
 
 void TestAutomation::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_server = std::make_unique<FixtureServer>();
-    m_saved = SavedCopies{"FRA", "NYC", "15052000", "127.0.0.1", m_server->port()};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
-    m_dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QVERIFY(openWindow(Peer::Fixture, "15052000"));
 }
 
 void TestAutomation::cleanup()
 {
-    m_dlg.reset();
-    m_server.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 void TestAutomation::pressSpecialTest()

@@ -21,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using testsupport::Fields;
 using testsupport::Tilde;
 
 namespace {
@@ -37,13 +38,6 @@ QByteArray Wire(QByteArrayView notation)
 QByteArray Padded(QByteArray bytes, qsizetype size)
 {
     return bytes.leftJustified(size, '\0');
-}
-
-CStringArray Fields(QByteArrayView answer)
-{
-    CStringArray fields;
-    SplitFieldBlock(answer, fields);
-    return fields;
 }
 
 // A raw client: collects every byte and remembers how they arrived.

@@ -10,19 +10,14 @@
 #include <climits>
 #include <functional>
 
+using testsupport::ByteRange;
 using testsupport::EmptyForm;
+using testsupport::Fields;
 using testsupport::Form;
 
 namespace {
 
 enum class Browse { Fare, Remarks };
-
-CStringArray Fields(const QByteArray &bytes)
-{
-    CStringArray fields;
-    SplitFieldBlock(bytes, fields);
-    return fields;
-}
 
 // Bytes that the fields take with their NULs.
 qsizetype Needed(const CStringArray &fields)
@@ -42,14 +37,6 @@ QByteArray Laid(const CStringArray &fields, qsizetype size)
         bytes += '\0';
     }
     bytes.append(size - bytes.size(), '\0');
-    return bytes;
-}
-
-QByteArray ByteRange(int from, int to)
-{
-    QByteArray bytes;
-    for (int b = from; b <= to; ++b)
-        bytes += char(b);
     return bytes;
 }
 

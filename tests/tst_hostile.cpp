@@ -12,6 +12,7 @@
 #include "session/inetsocket.h"
 #include "session/wiretext.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistmodel.h"
@@ -35,11 +36,6 @@ const QByteArray kAirports = "##GETAIRPORTS~FILTER=~MODE=3~WANTCITYCODE~WANTAIRP
                              "WANTCITYNAME~WANTAIRPORTNAME~~";
 const QByteArray kLufthansa = "##GETAIRLINES~FILTER=LH~MODE=2~WANTAIRLINECODE~WANTAIRLINENAME~~";
 const QByteArray kPing = "##PING~~";
-
-QByteArray Nul(QByteArray tildeText)
-{
-    return tildeText.replace('~', '\0');
-}
 
 // What the list must show for a byte stream: every non-empty text before a
 // NUL, in order, and with closedAfter the text still open at the end.
@@ -118,7 +114,7 @@ struct CaseReport
 
 } // namespace
 
-class TestHostile : public QObject
+class TestHostile : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -153,10 +149,6 @@ private:
     void expectReconnectWorks();
 
     QByteArray m_airports; // the plain answer's bytes
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
     std::unique_ptr<QSignalSpy> m_done;
     StallMeter m_meter;
     QElapsedTimer m_clock;
@@ -174,12 +166,7 @@ void TestHostile::initTestCase()
 
 void TestHostile::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_saved = SavedCopies{"FRA", "NYC", "", "127.0.0.1", 7000};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
-    m_dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QVERIFY(openWindow(Peer::None));
     m_done = std::make_unique<QSignalSpy>(m_dlg.get(), &CQueryDlg::answerCompleted);
     m_case = CaseReport{QTest::currentTestFunction(), 0, 0, {}, 0, 0, false};
     if (QTest::currentDataTag())
@@ -190,9 +177,7 @@ void TestHostile::cleanup()
 {
     m_reports.append(m_case);
     m_done.reset();
-    m_dlg.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 void TestHostile::cleanupTestCase()

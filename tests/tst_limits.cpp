@@ -9,6 +9,7 @@
 #include "session/inetsocket.h"
 #include "session/wiretext.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -24,19 +25,6 @@ constexpr int kWaitMs = 10000;
 
 enum class Browse { Fare, Remarks };
 enum class Size { Zero, One, Limit, LimitPlusOne, EveryByte };
-
-QByteArray ByteRange(int first, int last)
-{
-    QByteArray bytes;
-    for (int b = first; b <= last; ++b)
-        bytes.append(char(b));
-    return bytes;
-}
-
-QByteArray Nul(QByteArray tildeText)
-{
-    return tildeText.replace('~', '\0');
-}
 
 // The bytes a request of these fields needs in its area: each field with its
 // NUL, and the closing zero byte.
@@ -70,7 +58,7 @@ struct QueryField
 Q_DECLARE_METATYPE(Browse)
 Q_DECLARE_METATYPE(Size)
 
-class TestLimits : public QObject
+class TestLimits : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -91,30 +79,16 @@ private:
     void expectNothingSent();
     // The fare query's bytes for the form as it stands, through the window.
     QByteArray sendQuery();
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    std::unique_ptr<FixtureServer> m_server;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
 };
 
 void TestLimits::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_server = std::make_unique<FixtureServer>();
-    m_saved = SavedCopies{"FRA", "NYC", "", "127.0.0.1", m_server->port()};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
-    m_dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QVERIFY(openWindow(Peer::Fixture));
 }
 
 void TestLimits::cleanup()
 {
-    m_dlg.reset();
-    m_server.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 void TestLimits::connectWindow()

@@ -3,6 +3,7 @@
 
 #include "form/settingsstore.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/aboutdlg.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
@@ -19,7 +20,7 @@
 
 using namespace testsupport;
 
-class TestMainWindow : public QObject
+class TestMainWindow : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -44,27 +45,16 @@ private slots:
 
 private:
     CQueryDlg *makeWindow();
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
 };
 
 void TestMainWindow::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_saved = SavedCopies{"FRA", "NYC", "", "127.0.0.1", 7000};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
-    m_dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QVERIFY(openWindow(Peer::None));
 }
 
 void TestMainWindow::cleanup()
 {
-    m_dlg.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 static const char *KindClass(ControlKind kind)

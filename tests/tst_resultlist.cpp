@@ -3,6 +3,7 @@
 
 #include "form/settingsstore.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/findbar.h"
 #include "ui/linesearch.h"
 #include "ui/querydlg.h"
@@ -31,7 +32,7 @@
 
 using namespace testsupport;
 
-class TestResultList : public QObject
+class TestResultList : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -71,10 +72,6 @@ private:
     QLineEdit *findText();
     QStringList popupTexts(const std::function<void()> &open);
 
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
     CResultList *m_list = nullptr;
     QString m_savePath;
     int m_saveAsked = 0;
@@ -83,12 +80,8 @@ private:
 
 void TestResultList::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_saved = SavedCopies{"FRA", "NYC", "", "127.0.0.1", 7000};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
+    QVERIFY(openWindow(Peer::None));
     m_list = m_dlg->m_listResults;
-    m_dlg->show();
     QApplication::setActiveWindow(m_dlg.get());
     QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
     m_dir = std::make_unique<QTemporaryDir>();
@@ -104,9 +97,7 @@ void TestResultList::init()
 void TestResultList::cleanup()
 {
     SetSaveNameAsker({});
-    m_dlg.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 void TestResultList::fill(const QByteArrayList &lines, bool show)

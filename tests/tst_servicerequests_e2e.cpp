@@ -7,6 +7,7 @@
 #include "ui/bookingparamdlg.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -21,11 +22,6 @@ using namespace testsupport;
 namespace {
 
 using FormEdit = std::function<void(QueryForm &)>;
-
-QByteArray Nul(QByteArray tildeText)
-{
-    return tildeText.replace('~', '\0');
-}
 
 FormEdit Edit(FormEdit edit)
 {
@@ -60,7 +56,7 @@ QByteArray BookingBytes(const QByteArrayList &fields)
 
 Q_DECLARE_METATYPE(FormEdit)
 
-class TestServiceRequestsE2E : public QObject
+class TestServiceRequestsE2E : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -95,32 +91,18 @@ private:
     // Proves that nothing was written before: a later request arrives alone.
     void expectNothingWritten();
 
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    std::unique_ptr<FixtureServer> m_server;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
 };
 
 void TestServiceRequestsE2E::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_server = std::make_unique<FixtureServer>();
-    m_saved = SavedCopies{"FRA", "NYC", "15052000", "127.0.0.1", m_server->port()};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
-    m_dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QVERIFY(openWindow(Peer::Fixture, "15052000"));
     setForm();
 }
 
 void TestServiceRequestsE2E::cleanup()
 {
     SetBookingDialogAnswer({});
-    m_dlg.reset();
-    m_server.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 void TestServiceRequestsE2E::connectTo(quint16 port)

@@ -3,6 +3,7 @@
 
 #include "session/inetsocket.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -15,14 +16,7 @@
 
 using namespace testsupport;
 
-namespace {
-QByteArray Nul(const char *tildeText)
-{
-    return QByteArray(tildeText).replace('~', '\0');
-}
-} // namespace
-
-class TestSession : public QObject
+class TestSession : public WindowTest
 {
     Q_OBJECT
 private slots:
@@ -53,34 +47,21 @@ private slots:
 private:
     void connectWindow();
     QStringList lines() const;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<NotifierRecorder> m_notes;
-    std::unique_ptr<FixtureServer> m_server;
-    SavedCopies m_saved;
-    std::unique_ptr<CQueryDlg> m_dlg;
 };
 
 void TestSession::init()
 {
-    m_settings = std::make_unique<TempSettings>();
-    m_notes = std::make_unique<NotifierRecorder>();
-    m_server = std::make_unique<FixtureServer>();
-    m_saved = SavedCopies{"FRA", "NYC", "", "127.0.0.1", m_server->port()};
-    m_dlg = std::make_unique<CQueryDlg>(m_saved);
-    m_dlg->m_bBusiness = 0;
-    m_dlg->m_bFirst = 0;
-    m_dlg->m_nResultMode = 0;
-    m_dlg->m_strCurrency.clear();
-    m_dlg->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_dlg.get()));
+    QVERIFY(openWindow(Peer::Fixture, {}, [](CQueryDlg &dlg) {
+        dlg.m_bBusiness = 0;
+        dlg.m_bFirst = 0;
+        dlg.m_nResultMode = 0;
+        dlg.m_strCurrency.clear();
+    }));
 }
 
 void TestSession::cleanup()
 {
-    m_dlg.reset();
-    m_server.reset();
-    m_notes.reset();
-    m_settings.reset();
+    closeWindow();
 }
 
 void TestSession::connectWindow()

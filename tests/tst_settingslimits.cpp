@@ -6,6 +6,7 @@
 #include "app/queryapp.h"
 #include "form/settingsstore.h"
 #include "testsupport.h"
+#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -93,14 +94,6 @@ Values With(std::initializer_list<std::pair<const QByteArray, QByteArray>> chang
     for (const auto &[key, value] : changes)
         v[key] = value;
     return v;
-}
-
-QByteArray ByteRange(int first, int last)
-{
-    QByteArray bytes;
-    for (int b = first; b <= last; ++b)
-        bytes.append(char(b));
-    return bytes;
 }
 
 bool SameValues(const Values &actual, const Values &expected)

@@ -22,6 +22,19 @@ QByteArray Tilde(QByteArray bytes)
     return bytes.replace('\0', '~');
 }
 
+QByteArray Nul(QByteArray tildeText)
+{
+    return tildeText.replace('~', '\0');
+}
+
+QByteArray ByteRange(int first, int last)
+{
+    QByteArray bytes;
+    for (int b = first; b <= last; ++b)
+        bytes.append(char(b));
+    return bytes;
+}
+
 QueryForm EmptyForm()
 {
     QueryForm f;
@@ -40,23 +53,6 @@ QueryForm Form(const std::function<void(QueryForm &)> &change)
     return f;
 }
 
-NotifierRecorder::NotifierRecorder() : m_previous(SetNotifier(this)) {}
-
-NotifierRecorder::~NotifierRecorder()
-{
-    SetNotifier(m_previous);
-}
-
-void NotifierRecorder::messageBox(QWidget *, const QString &text)
-{
-    messages.append(text);
-}
-
-void NotifierRecorder::beep()
-{
-    ++beeps;
-}
-
 TempSettings::TempSettings()
 {
     SetSettingsFileOverride(path());
@@ -72,7 +68,7 @@ QString TempSettings::path() const
     return m_dir.filePath(QStringLiteral("fareprobe.conf"));
 }
 
-QByteArrayList Fields(const QByteArray &request)
+QByteArrayList Fields(QByteArrayView request)
 {
     CStringArray fields;
     SplitFieldBlock(request, fields);

@@ -1,9 +1,9 @@
 #pragma once
 
-// Shared helpers for the test programs.
+// Shared helpers for the test programs. Nothing here needs a widget, so the
+// tests of the protocol library link it without the windows.
 
 #include "form/queryform.h"
-#include "ui/notify.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -17,27 +17,15 @@ namespace testsupport {
 
 // Renders bytes with NUL shown as "~" so failures read like the console.
 QByteArray Tilde(QByteArray bytes);
+// The other way round: "~" in a literal becomes a NUL byte.
+QByteArray Nul(QByteArray tildeText);
+// Every byte value from first to last, in order.
+QByteArray ByteRange(int first, int last);
 
 // Every text empty, every flag clear, Oneway, "Request recordsets only".
 QueryForm EmptyForm();
 // EmptyForm() with the given change.
 QueryForm Form(const std::function<void(QueryForm &)> &change);
-
-// Records message boxes and beeps instead of showing them, for its lifetime.
-class NotifierRecorder : public Notifier
-{
-public:
-    NotifierRecorder();
-    ~NotifierRecorder() override;
-    void messageBox(QWidget *parent, const QString &text) override;
-    void beep() override;
-
-    QStringList messages;
-    int beeps = 0;
-
-private:
-    Notifier *m_previous;
-};
 
 // Points the settings store at a file in a fresh temporary folder.
 class TempSettings
@@ -52,7 +40,7 @@ private:
 };
 
 // The NUL-terminated fields of one request, up to its closing empty field.
-QByteArrayList Fields(const QByteArray &request);
+QByteArrayList Fields(QByteArrayView request);
 
 // A fare server stand-in on 127.0.0.1, port 0: records every byte each
 // connection sends and answers only when told to.
