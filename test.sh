@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build, the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short run of each
-# fuzz target. Exits non-zero on any failure or sanitizer report.
+# Sets up, checks the source format, builds and runs every test: the normal
+# build, the same suite under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and a short run of each fuzz target. Exits non-zero on any failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")"
-bash scripts/setup.sh clang libclang-rt-14-dev
+bash scripts/setup.sh clang libclang-rt-14-dev clang-format
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+
+echo "== source format"
+scripts/check-format.sh
 
 echo "== build and test"
 cmake -G Ninja -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -5,10 +5,10 @@
 #include "form/settingsstore.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QFile>

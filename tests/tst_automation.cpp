@@ -6,10 +6,10 @@
 #include "form/settingsstore.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QSettings>
@@ -117,7 +117,6 @@ private:
     Responder::Hook guarded(Responder::Hook hook);
     // Proves that nothing was written before: a later request arrives alone.
     void expectNothingWritten();
-
 };
 
 void TestAutomation::init()

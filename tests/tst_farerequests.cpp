@@ -40,7 +40,6 @@ QByteArray Laid(const CStringArray &fields, qsizetype size)
     return bytes;
 }
 
-
 // Everything filled in, so that the order of all fields shows.
 QueryForm FullForm()
 {

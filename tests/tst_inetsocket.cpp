@@ -144,8 +144,7 @@ void TestInetSocket::answerCutAnywhere_data()
     QTest::newRow("whole") << QByteArrayList{answer};
     QTest::newRow("inside a field") << QByteArrayList{answer.left(5), answer.mid(5)};
     QTest::newRow("after a NUL") << QByteArrayList{answer.left(4), answer.mid(4)};
-    QTest::newRow("between the closing NULs")
-        << QByteArrayList{answer.chopped(1), answer.right(1)};
+    QTest::newRow("between the closing NULs") << QByteArrayList{answer.chopped(1), answer.right(1)};
     QByteArrayList bytes;
     for (const char c : answer)
         bytes.append(QByteArray(1, c));

@@ -9,10 +9,10 @@
 #include "session/inetsocket.h"
 #include "session/wiretext.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QSignalSpy>
 #include <QTest>

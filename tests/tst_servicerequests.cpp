@@ -34,7 +34,6 @@ QByteArray NotationBytes()
     return bytes;
 }
 
-
 // Oneway FRA to NYC on 15052000, Economy, DEM, tariff type Normal.
 QueryForm FaresForm(const std::function<void(QueryForm &)> &change = {})
 {

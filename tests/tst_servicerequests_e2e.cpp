@@ -4,13 +4,13 @@
 // tst_servicerequests; here they have to survive the window and the console.
 
 #include "fareserver.h"
-#include "ui/bookingparamdlg.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
-#include "windowtest.h"
+#include "ui/bookingparamdlg.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -90,7 +90,6 @@ private:
     void expectSent(int button, const QByteArray &tildeText);
     // Proves that nothing was written before: a later request arrives alone.
     void expectNothingWritten();
-
 };
 
 void TestServiceRequestsE2E::init()

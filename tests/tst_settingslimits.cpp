@@ -6,10 +6,10 @@
 #include "app/queryapp.h"
 #include "form/settingsstore.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QDir>
 #include <QFile>

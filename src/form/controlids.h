@@ -3,6 +3,7 @@
 // The main window's control identifiers: the form record's fields are known
 // by them, and the window's layout table places them.
 
+// clang-format off
 namespace Ctrl {
 enum : int {
     Departure = 1000, OJDeparture = 1001, OJArrival = 1002, Arrival = 1003, FlightQuery = 1004,
@@ -18,3 +19,4 @@ enum : int {
     Currency = 1050, UseCRS = 1051, SpecialTest = 1052, HistorySpin = 1057, Elapsed = 1059,
 };
 } // namespace Ctrl
+// clang-format on

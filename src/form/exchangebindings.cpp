@@ -4,8 +4,14 @@
 
 namespace {
 
-FieldBinding Text(int id, QByteArray QueryForm::*f) { return {Binding::Text, id, f}; }
-FieldBinding Flag(int id, int QueryForm::*f) { return {Binding::Flag, id, nullptr, f}; }
+FieldBinding Text(int id, QByteArray QueryForm::*f)
+{
+    return {Binding::Text, id, f};
+}
+FieldBinding Flag(int id, int QueryForm::*f)
+{
+    return {Binding::Flag, id, nullptr, f};
+}
 FieldBinding Radio(int first, int last, int QueryForm::*f)
 {
     return {Binding::Radio, first, nullptr, f, last};

@@ -10,6 +10,7 @@ namespace {
 
 using K = ControlKind;
 
+// clang-format off
 const ControlSpec kBookingControls[] = {
     {-1, K::Label, "ResClass Out:", 7, 9, 50, 8},
     {1049, K::Edit, "", 60, 7, 50, 14},
@@ -22,6 +23,7 @@ const ControlSpec kBookingControls[] = {
     {1, K::DefaultButton, "OK", 124, 7, 50, 14},
     {2, K::Button, "Cancel", 124, 24, 50, 14},
 };
+// clang-format on
 
 BookingDialogAnswer g_answer;
 

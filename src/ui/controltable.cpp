@@ -4,13 +4,13 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QStyleFactory>
 #include <QCheckBox>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleFactory>
 #include <cmath>
 
 QFont DialogFont()
@@ -34,8 +34,8 @@ void UseClassicStyle()
 DialogUnits::DialogUnits(const QFont &font)
 {
     const QFontMetricsF fm(font);
-    const double alphabet =
-        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const double alphabet = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseX = std::round(alphabet / 52.0);
     m_baseY = std::round(fm.height());
 }

@@ -11,7 +11,9 @@
 
 class QWidget;
 
+// clang-format off
 enum class ControlKind { Edit, Button, DefaultButton, CheckBox, Radio, Label, GroupBox, ListBox, Spin };
+// clang-format on
 
 enum ControlStyle : unsigned {
     kPlain = 0,
