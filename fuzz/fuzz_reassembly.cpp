@@ -89,6 +89,33 @@ void CheckReference(const QByteArray &stream, const Outcome &ref)
     FUZZ_CHECK(content + ref.partial == QByteArray(stream).replace('\0', QByteArray()));
 }
 
+// Under small limits the outcome must not depend on the cuts either, no line
+// may hold more than the field limit (notes aside), and every answer's end
+// is still seen.
+void CheckLimited(const QByteArray &stream, const std::vector<QByteArrayView> &pieces,
+                  const Outcome &ref)
+{
+    const ReceiveLimits limits{64, 16};
+    const auto run = [&limits](const std::vector<QByteArrayView> &feed) {
+        AnswerAssembler assembler(limits);
+        Recorder recorder;
+        for (const QByteArrayView piece : feed)
+            assembler.feed(piece, recorder);
+        assembler.finish(recorder);
+        return recorder.events;
+    };
+    const std::vector<Event> whole = run({stream});
+    FUZZ_CHECK(run(pieces) == whole);
+    const qsizetype longestNote = LeftOutNote(qint64(stream.size())).size();
+    for (const Event &e : whole)
+        FUZZ_CHECK(e.line.size() <= std::max<qsizetype>(limits.maxFieldBytes, longestNote));
+    const auto ends = [](const std::vector<Event> &events) {
+        return std::count_if(events.begin(), events.end(),
+                             [](const Event &e) { return e.complete; });
+    };
+    FUZZ_CHECK(ends(whole) == ends(ref.events));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -113,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     pieces.emplace_back(stream.constData() + pos, stream.size() - pos);
     CheckFeed(pieces, ref);
+    CheckLimited(stream, pieces, ref);
 
     if (stream.size() <= 512) {
         std::vector<QByteArrayView> single;

@@ -128,6 +128,8 @@ private slots:
     void megabytesWithoutNul_data();
     void megabytesWithoutNul();
     void tenMillionTinyFields();
+    void pastTheLimits_data();
+    void pastTheLimits();
     void binaryGarbage_data();
     void binaryGarbage();
     void resetMidAnswer();
@@ -373,6 +375,74 @@ void TestHostile::tenMillionTinyFields()
         if (list->lines()->lineView(i) != "A")
             QFAIL(qPrintable(QStringLiteral("line %1 differs").arg(i)));
     }
+    QCOMPARE(m_dlg->m_pSocket->m_bAwaitingReply, 0);
+    QVERIFY(m_notes->messages.isEmpty());
+    expectReconnectWorks();
+}
+
+void TestHostile::pastTheLimits_data()
+{
+    QTest::addColumn<qint64>("maxField");
+    QTest::addColumn<qint64>("maxAnswer");
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("close");
+    QTest::addColumn<QByteArrayList>("expected");
+
+    const QByteArray normal = Nul("OK 1~OK 2~OK 3~~");
+    const QByteArrayList normalLines{"OK 1", "OK 2", "OK 3"};
+    const QByteArray field = Garbage(8 << 10, 0x01, 0xFF, 0, 11);
+    QTest::newRow("field of 8 times the field limit, then a normal answer")
+        << qint64(1024) << qint64(4096) << field + Nul("~~") + normal << false
+        << QByteArrayList{field.first(1024), LeftOutNote(7 << 10)} + normalLines;
+    // Long enough to be collected in a block of its own.
+    const QByteArray longField = Garbage(16 << 20, 0x01, 0xFF, 0, 12);
+    QTest::newRow("field of 8 times a 2 MiB field limit, then a normal answer")
+        << qint64(2 << 20) << qint64(64 << 20) << longField + Nul("~~") + normal << false
+        << QByteArrayList{longField.first(2 << 20), LeftOutNote(14 << 20)} + normalLines;
+    // Ten-byte fields cost 26 bytes each: 157 fit into 4 KiB.
+    QByteArray shortFields;
+    QByteArrayList kept;
+    for (int i = 0; i < 3300; ++i) {
+        const QByteArray f = "FIELD" + QByteArray::number(10000 + i);
+        shortFields += f + '\0';
+        if (i < 157)
+            kept.append(f);
+    }
+    QTest::newRow("answer of 8 times the answer limit in short fields, then a normal answer")
+        << qint64(1024) << qint64(4096) << shortFields + Nul("~") + normal << false
+        << kept + QByteArrayList{LeftOutNote((3300 - 157) * 10)} + normalLines;
+    QTest::newRow("field past its limit, then a close")
+        << qint64(1024) << qint64(4096) << normal + field << true
+        << normalLines + QByteArrayList{field.first(1024), LeftOutNote(7 << 10)};
+}
+
+void TestHostile::pastTheLimits()
+{
+    QFETCH(qint64, maxField);
+    QFETCH(qint64, maxAnswer);
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, close);
+    QFETCH(QByteArrayList, expected);
+    m_dlg->m_limits = ReceiveLimits{maxAnswer, maxField};
+    ScriptedPeer peer([&](PeerConnection &c) {
+        if (!c.readRequest() || !c.send(stream))
+            return;
+        if (close)
+            c.closeClean();
+        else
+            c.holdOpen();
+    });
+    connectTo(peer.port());
+    begin();
+    sendConsole(kPing);
+    if (close)
+        QTRY_VERIFY_WITH_TIMEOUT(serverGone(), kWaitMs);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(m_done->size(), 2, kWaitMs);
+    end();
+    QVERIFY(linesAre(expected));
+    QCOMPARE(m_done->size(), close ? 1 : 2);
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Elapsed)->text(), QStringLiteral("00:00:00"));
     QCOMPARE(m_dlg->m_pSocket->m_bAwaitingReply, 0);
     QVERIFY(m_notes->messages.isEmpty());
     expectReconnectWorks();

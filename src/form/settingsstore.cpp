@@ -54,6 +54,31 @@ QByteArray MessageKey(int i)
     return SettingsKeys::kMessagePrefix + QByteArray::number(i);
 }
 
+QString LimitsKey(const char *key)
+{
+    return QStringLiteral("%1/%2").arg(QLatin1StringView(SettingsKeys::kLimitsSection),
+                                       QLatin1StringView(key));
+}
+
+// A 64-bit count of bytes; 0 when the value is not a whole number.
+qint64 ReadByteCount(QSettings &store, const char *key)
+{
+    const QVariant value = store.value(LimitsKey(key));
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::QString:
+        break;
+    default:
+        return 0;
+    }
+    bool ok = false;
+    const qint64 parsed = value.toString().trimmed().toLongLong(&ok);
+    return ok ? parsed : 0;
+}
+
 } // namespace
 
 void SetSettingsFileOverride(const QString &path)
@@ -146,6 +171,22 @@ void WriteWindowSettings(QSettings &store, const QueryForm &form)
         WriteProfileText(store, k.key, form.*k.field);
     for (const IntKey &k : kIntKeys)
         WriteProfileInt(store, k.key, form.*k.field);
+}
+
+ReceiveLimits ReadReceiveLimits(QSettings &store)
+{
+    using namespace SettingsKeys;
+    ReceiveLimits limits;
+    limits.maxAnswerBytes = ReadByteCount(store, kMaxAnswerBytes);
+    limits.maxFieldBytes = ReadByteCount(store, kMaxFieldBytes);
+    return limits.sanitised();
+}
+
+void WriteReceiveLimits(QSettings &store, const ReceiveLimits &limits)
+{
+    using namespace SettingsKeys;
+    store.setValue(LimitsKey(kMaxAnswerBytes), limits.maxAnswerBytes);
+    store.setValue(LimitsKey(kMaxFieldBytes), limits.maxFieldBytes);
 }
 
 CStringArray ReadMessageHistory(QSettings &store)

@@ -4,6 +4,7 @@
 // "ServerSettings". Read once at start, written once at the end.
 
 #include "form/queryform.h"
+#include "session/answerassembler.h"
 #include "session/framing.h"
 
 #include <QString>
@@ -21,6 +22,10 @@ inline constexpr char kArrival[] = "Arrival";
 inline constexpr char kDepDate[] = "DepDate";
 inline constexpr char kMessagePrefix[] = "Message";
 inline constexpr int kHistoryKeys = 10;
+// The receive path's memory limits, in bytes, in a section of their own.
+inline constexpr char kLimitsSection[] = "Limits";
+inline constexpr char kMaxAnswerBytes[] = "MaxAnswerBytes";
+inline constexpr char kMaxFieldBytes[] = "MaxFieldBytes";
 } // namespace SettingsKeys
 
 // Where the store lives. An empty path (the default) means the platform's
@@ -42,6 +47,11 @@ void WriteSavedCopies(QSettings &store, const SavedCopies &saved);
 // The main window's keys: thirteen texts, then eleven integers.
 void ReadWindowSettings(QSettings &store, QueryForm &form);
 void WriteWindowSettings(QSettings &store, const QueryForm &form);
+
+// The "Limits" section; a missing, unparsable or non-positive value reads as
+// its default.
+ReceiveLimits ReadReceiveLimits(QSettings &store);
+void WriteReceiveLimits(QSettings &store, const ReceiveLimits &limits);
 
 // "Message0".."Message9", oldest first; missing keys read as empty texts.
 CStringArray ReadMessageHistory(QSettings &store);

@@ -221,6 +221,11 @@ void CInetSocket::answerLine(QByteArrayView line)
     m_pOwner->AddResultLine(line);
 }
 
+void CInetSocket::answerBlock(HeapBytes bytes, qsizetype size)
+{
+    m_pOwner->AdoptResultLine(std::move(bytes), size);
+}
+
 void CInetSocket::answerComplete()
 {
     const qint64 elapsed = m_timeSent.isValid() ? m_timeSent.elapsed() : 0;
@@ -230,8 +235,8 @@ void CInetSocket::answerComplete()
 
 void CInetSocket::FlushPartialField()
 {
-    if (m_assembler.hasPartial() && !m_bReading)
-        m_pOwner->AddResultLine(m_assembler.takePartial());
+    if (!m_bReading)
+        m_assembler.finish(*this);
 }
 
 void CInetSocket::OnClose()

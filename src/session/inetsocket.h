@@ -74,6 +74,9 @@ public:
     // Shuts the connection down in both directions without a close request.
     void Shutdown();
 
+    // Memory limits of the receive path; set before the connection opens.
+    void SetReceiveLimits(const ReceiveLimits &limits) { m_assembler.setLimits(limits); }
+
     bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
     QTcpSocket &socket() { return m_socket; }
 
@@ -102,6 +105,7 @@ private:
     void DropPeerProbe();
     void FlushPartialField();
     void answerLine(QByteArrayView line) override;
+    void answerBlock(HeapBytes bytes, qsizetype size) override;
     void answerComplete() override;
 
     QTcpSocket m_socket;

@@ -3,6 +3,8 @@
 // What a session needs from the window that owns it. The session itself
 // holds no widget; the main window implements this.
 
+#include "session/lineblock.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -13,6 +15,12 @@ class SessionOwner
 public:
     virtual ~SessionOwner() = default;
     virtual void AddResultLine(QByteArrayView line) = 0;
+    // A long line in a block of its own, kept rather than copied where the
+    // owner can.
+    virtual void AdoptResultLine(HeapBytes bytes, qsizetype size)
+    {
+        AddResultLine(QByteArrayView(bytes.get(), size));
+    }
     // An answer ended; elapsedMs counts from the start of the request's write.
     virtual void AnswerComplete(qint64 elapsedMs) = 0;
     // Every receive notification ends with this.

@@ -186,5 +186,6 @@ void CQueryDlg::DestroyWindow()
     Exchange(true, true);
     const auto store = OpenSettings();
     WriteWindowSettings(*store, *this);
+    WriteReceiveLimits(*store, m_limits);
     WriteMessageHistory(*store, m_aMessageHistory);
 }

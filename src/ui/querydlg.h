@@ -6,6 +6,7 @@
 // file; querydlg.cpp holds the window itself.
 
 #include "form/queryform.h"
+#include "session/answerassembler.h"
 #include "session/framing.h"
 #include "session/sessionowner.h"
 
@@ -82,6 +83,9 @@ public:
     CResultList *m_listResults = nullptr;
     std::unique_ptr<CInetSocket> m_pSocket;
     SavedCopies &m_saved;
+    // Memory limits of the receive path, from the settings; each new
+    // session gets them.
+    ReceiveLimits m_limits;
     QIcon m_hIcon;
 
     static constexpr unsigned kAboutCommand = 16;
@@ -99,6 +103,7 @@ protected:
 private:
     // SessionOwner
     void AddResultLine(QByteArrayView line) override;
+    void AdoptResultLine(HeapBytes bytes, qsizetype size) override;
     void AnswerComplete(qint64 elapsedMs) override;
     void ReceiveDone() override;
     void EnableQueryButton(bool enable) override;

@@ -25,6 +25,7 @@ bool CQueryDlg::Connect()
     }
     m_pSocket = std::make_unique<CInetSocket>(static_cast<SessionOwner *>(this));
     m_pSocket->OpenStreams();
+    m_pSocket->SetReceiveLimits(m_limits);
     m_saved.m_nSavedPort = qint32(m_nServerPort);
     m_saved.m_strSavedServerIP = m_strServerIP;
     // Port 0 and numbers beyond 16 bits name no port; Windows would cut them
@@ -50,6 +51,11 @@ void CQueryDlg::OnCloseConnection()
 void CQueryDlg::AddResultLine(QByteArrayView line)
 {
     m_listResults->addLine(line);
+}
+
+void CQueryDlg::AdoptResultLine(HeapBytes bytes, qsizetype size)
+{
+    m_listResults->adoptLine(std::move(bytes), size);
 }
 
 void CQueryDlg::AnswerComplete(qint64 elapsedMs)

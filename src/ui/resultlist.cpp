@@ -32,6 +32,11 @@ void CResultList::addLine(QByteArrayView line)
     m_model->appendLine(line);
 }
 
+void CResultList::adoptLine(HeapBytes bytes, qsizetype size)
+{
+    m_model->adoptLine(std::move(bytes), size);
+}
+
 void CResultList::resetContent()
 {
     m_model->clear();

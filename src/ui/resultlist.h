@@ -5,6 +5,8 @@
 // is arithmetic: the view never lays out its rows, which keeps list updates
 // as cheap with ten million lines as with ten.
 
+#include "session/lineblock.h"
+
 #include <QAbstractItemView>
 #include <QByteArrayView>
 
@@ -18,6 +20,8 @@ public:
 
     ResultListModel *lines() const { return m_model; }
     void addLine(QByteArrayView line);
+    // A long line whose block the list keeps instead of copying it.
+    void adoptLine(HeapBytes bytes, qsizetype size);
     void resetContent();
     qsizetype count() const;
     // The text of line i; empty for a line that does not exist.

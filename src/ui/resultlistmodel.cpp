@@ -23,17 +23,18 @@ ResultListModel::~ResultListModel() = default;
 
 char *ResultListModel::reserve(qsizetype length, quint32 &chunk, quint32 &offset)
 {
-    const bool fitsCurrent = !m_chunks.empty() && m_chunkUsed + length <= m_chunkSizes.back();
+    const bool fitsCurrent = m_current >= 0 && m_chunkUsed + length <= m_chunkSizes[m_current];
     if (!fitsCurrent) {
         const qsizetype size = std::max(kChunkSize, length);
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+        m_chunks.push_back(AllocateBytes(size));
         m_chunkSizes.push_back(size);
+        m_current = qsizetype(m_chunks.size()) - 1;
         m_chunkUsed = 0;
     }
-    chunk = quint32(m_chunks.size() - 1);
+    chunk = quint32(m_current);
     offset = quint32(m_chunkUsed);
     m_chunkUsed += length;
-    return m_chunks.back().get() + offset;
+    return m_chunks[size_t(m_current)].get() + offset;
 }
 
 void ResultListModel::appendLine(QByteArrayView line)
@@ -44,8 +45,22 @@ void ResultListModel::appendLine(QByteArrayView line)
     if (!line.isEmpty())
         std::memcpy(reserve(line.size(), entry.chunk, entry.offset), line.data(),
                     size_t(line.size()));
+    addEntry(entry);
+}
+
+void ResultListModel::adoptLine(HeapBytes bytes, qsizetype size)
+{
+    if (m_lines.size() >= size_t(std::numeric_limits<int>::max()))
+        return;
+    m_chunks.push_back(std::move(bytes));
+    m_chunkSizes.push_back(size);
+    addEntry(Line{quint32(m_chunks.size() - 1), 0, quint32(size)});
+}
+
+void ResultListModel::addEntry(const Line &entry)
+{
     m_lines.push_back(entry);
-    m_longest = std::max(m_longest, line.size());
+    m_longest = std::max(m_longest, qsizetype(entry.length));
     if (!m_flushTimer.isActive())
         m_flushTimer.start(kFlushDelayMs);
 }
@@ -58,6 +73,7 @@ void ResultListModel::clear()
     m_lines.shrink_to_fit();
     m_chunks.clear();
     m_chunkSizes.clear();
+    m_current = -1;
     m_chunkUsed = 0;
     m_shown = 0;
     m_longest = 0;

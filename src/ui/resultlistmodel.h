@@ -6,6 +6,8 @@
 // short timer or when flush() is called, since telling a view about every
 // line costs far more than storing it.
 
+#include "session/lineblock.h"
+
 #include <QAbstractListModel>
 #include <QByteArrayView>
 #include <QTimer>
@@ -22,6 +24,9 @@ public:
     ~ResultListModel() override;
 
     void appendLine(QByteArrayView line);
+    // Appends a line whose bytes are a block of their own: the list keeps
+    // the block as one more chunk instead of copying a long line.
+    void adoptLine(HeapBytes bytes, qsizetype size);
     void clear();
     // Tells the view about every stored line now.
     void flush();
@@ -51,9 +56,12 @@ private:
         quint32 length;
     };
     char *reserve(qsizetype length, quint32 &chunk, quint32 &offset);
+    void addEntry(const Line &entry);
 
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::vector<HeapBytes> m_chunks;
     std::vector<qsizetype> m_chunkSizes;
+    // The chunk being filled; adopted blocks come after it and stay full.
+    qsizetype m_current = -1;
     qsizetype m_chunkUsed = 0;
     // A deque grows without copying what it holds: no stall at millions of lines.
     std::deque<Line> m_lines;
