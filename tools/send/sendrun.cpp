@@ -116,9 +116,9 @@ void SendRun::drainSocket()
 
 int SendRun::failAnswer(Wait outcome)
 {
-    // The cut field is part of what the server sent; show it.
-    if (m_assembler.hasPartial())
-        answerLine(m_assembler.takePartial());
+    // The cut field is part of what the server sent; show it, and what the
+    // memory limits left out of it.
+    m_assembler.finish(*this);
     std::fflush(m_out);
     const QByteArray which = QByteArray::number(m_sent);
     if (outcome == Wait::TimedOut)
