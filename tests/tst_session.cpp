@@ -49,10 +49,14 @@ private slots:
     void resetMidAnswerReportsOnceAndStopsReading();
     void queryDuringReceiveIsDroppedWithBeep();
     void historySteps();
+    void echoKeepsWhatIsTyped_data();
+    void echoKeepsWhatIsTyped();
 
 private:
     void connectWindow();
     QStringList lines() const;
+    // Two lines in "&Get tariffs on block" mode: "&Next" and "&Previous" enabled.
+    void enableBrowsing();
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<NotifierRecorder> m_notes;
     std::unique_ptr<FixtureServer> m_server;
@@ -466,6 +470,46 @@ void TestSession::historySteps()
     m_dlg->OnSendMessage();
     QCOMPARE(m_dlg->m_nHistoryIndex, 0);
     QCOMPARE(m_dlg->m_aMessageHistory.size(), qsizetype(13));
+}
+
+void TestSession::enableBrowsing()
+{
+    m_dlg->m_nResultMode = 1;
+    m_dlg->UpdateData(false);
+    m_dlg->m_listResults->addLine("4711-2");
+    m_dlg->m_listResults->addLine("4711-3");
+    m_dlg->UpdateNavigationButtons();
+    QVERIFY(m_dlg->control(Ctrl::Next)->isEnabled());
+}
+
+void TestSession::echoKeepsWhatIsTyped_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::newRow("next") << int(Ctrl::Next) << QByteArray("##GETFAREBLOCK~2~~");
+    QTest::newRow("previous") << int(Ctrl::Previous) << QByteArray("##GETFAREBLOCK~0~~");
+    QTest::newRow("get tariff") << int(Ctrl::GetTariff) << QByteArray("##GETFARE~4711-2~~");
+    QTest::newRow("remarks") << int(Ctrl::Remarks)
+                             << QByteArray("##GETFAREFIELDFROMSET~4711-2~REMARKS~~");
+}
+
+void TestSession::echoKeepsWhatIsTyped()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, echo);
+    connectWindow();
+    enableBrowsing();
+    auto *airline = m_dlg->control<CFormEdit>(Ctrl::Airline1);
+    airline->setFocus();
+    QTest::keyClicks(airline, QStringLiteral("lh"));
+    QTest::mouseClick(m_dlg->control(button), Qt::LeftButton);
+    QTRY_COMPARE(m_server->received().size(), qsizetype(100));
+    QByteArray wire = Nul(echo.constData());
+    wire.resize(100, '\0');
+    QCOMPARE(m_server->received(), wire);
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), echo);
+    QCOMPARE(airline->text(), QStringLiteral("LH"));
+    QCOMPARE(m_dlg->m_strAirline1, QByteArray()); // no exchange: taken by the next one
 }
 
 QTEST_MAIN(TestSession)

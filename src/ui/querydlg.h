@@ -112,6 +112,8 @@ private:
     // The current session, or a detached one that fails every write.
     CInetSocket &Session();
     void RunFareQuery(const StartQueryParams &params);
+    // Writes m_strMessage into the message field and nothing else.
+    void WriteMessageField();
     // Puts a composed request into the message field and sends it.
     void SendComposed(const QByteArray &text, bool convertBackslashZero = true);
     void ConnectCommands();
