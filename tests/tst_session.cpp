@@ -20,6 +20,26 @@ QByteArray Nul(const char *tildeText)
 {
     return QByteArray(tildeText).replace('~', '\0');
 }
+
+// A request as "command second-field", a fare query as "command QUERYTYPE=n".
+QByteArray Summary(const QByteArray &request)
+{
+    const QByteArrayList fields = Fields(request);
+    if (fields.value(0) == "##STARTQUERY") {
+        for (const QByteArray &field : fields) {
+            if (field.startsWith("QUERYTYPE="))
+                return fields[0] + ' ' + field;
+        }
+    }
+    return fields.value(0) + ' ' + fields.value(1);
+}
+
+// Presses a key where the window's focus is, as the keyboard would.
+void PressKey(QWidget *window, int key)
+{
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key(key));
+}
 } // namespace
 
 class TestSession : public QObject
@@ -49,6 +69,8 @@ private slots:
     void resetMidAnswerReportsOnceAndStopsReading();
     void queryDuringReceiveIsDroppedWithBeep();
     void historySteps();
+    void keysAfterAButton_data();
+    void keysAfterAButton();
     void echoKeepsWhatIsTyped_data();
     void echoKeepsWhatIsTyped();
 
@@ -57,6 +79,7 @@ private:
     QStringList lines() const;
     // Two lines in "&Get tariffs on block" mode: "&Next" and "&Previous" enabled.
     void enableBrowsing();
+    void answerAndWait(const char *answer);
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<NotifierRecorder> m_notes;
     std::unique_ptr<FixtureServer> m_server;
@@ -480,6 +503,70 @@ void TestSession::enableBrowsing()
     m_dlg->m_listResults->addLine("4711-3");
     m_dlg->UpdateNavigationButtons();
     QVERIFY(m_dlg->control(Ctrl::Next)->isEnabled());
+}
+
+void TestSession::answerAndWait(const char *answer)
+{
+    QSignalSpy done(m_dlg.get(), &CQueryDlg::answerCompleted);
+    m_server->send(Nul(answer));
+    QVERIFY(done.wait());
+}
+
+void TestSession::keysAfterAButton_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("keyWhileWaiting"); // 0: none
+    QTest::addColumn<QList<int>>("keysAfter");
+    QTest::addColumn<QByteArrayList>("requests");
+    const QByteArray flight = "##STARTQUERY QUERYTYPE=1";
+    const QByteArray charter = "##STARTQUERY QUERYTYPE=2";
+    QTest::newRow("flight query, Return while disabled and after")
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Return) << QList<int>{Qt::Key_Return}
+        << QByteArrayList{flight, flight};
+    QTest::newRow("flight query, Space while disabled and after")
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Space) << QList<int>{Qt::Key_Space}
+        << QByteArrayList{flight, flight};
+    QTest::newRow("charter query, Return")
+        << int(Ctrl::CharterQuery) << 0 << QList<int>{Qt::Key_Return}
+        << QByteArrayList{charter, flight};
+    QTest::newRow("next, Return") << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Return}
+                                  << QByteArrayList{"##GETFAREBLOCK 2", flight};
+    QTest::newRow("previous, Return") << int(Ctrl::Previous) << 0 << QList<int>{Qt::Key_Return}
+                                      << QByteArrayList{"##GETFAREBLOCK 0", flight};
+    QTest::newRow("next, Space then Return")
+        << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Space, Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 2", flight};
+    QTest::newRow("connect, Return")
+        << int(Ctrl::Connect) << 0 << QList<int>{Qt::Key_Return} << QByteArrayList{flight};
+}
+
+void TestSession::keysAfterAButton()
+{
+    QFETCH(int, button);
+    QFETCH(int, keyWhileWaiting);
+    QFETCH(QList<int>, keysAfter);
+    QFETCH(QByteArrayList, requests);
+    connectWindow();
+    enableBrowsing();
+    m_dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+    QTest::mouseClick(m_dlg->control(button), Qt::LeftButton);
+    if (keyWhileWaiting != 0)
+        PressKey(m_dlg.get(), keyWhileWaiting);
+    if (button != Ctrl::Connect) {
+        QTRY_VERIFY(!m_server->requests.isEmpty());
+        // One line: "&Next" and "&Previous" go off with the answer.
+        answerAndWait("X~~");
+        QVERIFY(!m_dlg->control(Ctrl::Next)->isEnabled());
+    }
+    for (const int key : std::as_const(keysAfter))
+        PressKey(m_dlg.get(), key);
+    // Requests arrive in order: one sent by a stray key comes before the last.
+    QTRY_COMPARE(m_server->requests.size(), requests.size());
+    QByteArrayList seen;
+    for (const QByteArray &request : std::as_const(m_server->requests))
+        seen << Summary(request);
+    QCOMPARE(seen, requests);
 }
 
 void TestSession::echoKeepsWhatIsTyped_data()

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <memory>
 
 class CInetSocket;
@@ -125,6 +126,8 @@ private:
     QAbstractButton *button(int id) const;
 
     std::unique_ptr<CInetSocket> m_pDetached;
+    // The control that had the focus when it was disabled.
+    QPointer<QWidget> m_pParkedFocus;
     bool m_bInitialised = false;
     // Scripted runs in progress (a run can start inside another's wait), and
     // a close that waits for them to unwind.
