@@ -40,6 +40,8 @@ void PressKey(QWidget *window, int key)
     QWidget *target = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(target, Qt::Key(key));
 }
+
+enum PortAction { SendMessage, FlightQuery, Connect, AnswerOnly, TabIntoList, ModeClick };
 } // namespace
 
 class TestSession : public QObject
@@ -73,6 +75,8 @@ private slots:
     void keysAfterAButton();
     void echoKeepsWhatIsTyped_data();
     void echoKeepsWhatIsTyped();
+    void portThatDoesNotParse_data();
+    void portThatDoesNotParse();
 
 private:
     void connectWindow();
@@ -597,6 +601,79 @@ void TestSession::echoKeepsWhatIsTyped()
     QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), echo);
     QCOMPARE(airline->text(), QStringLiteral("LH"));
     QCOMPARE(m_dlg->m_strAirline1, QByteArray()); // no exchange: taken by the next one
+}
+
+void TestSession::portThatDoesNotParse_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("sent");  // empty: nothing
+    QTest::addColumn<QByteArray>("field"); // the message field at the end
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("send message: the previous message goes, the field keeps its text")
+        << int(SendMessage) << QByteArray("##PREV~~") << QByteArray("##OLDMSG~~") << 1;
+    QTest::newRow("flight query: one warning")
+        << int(FlightQuery) << QByteArray("##STARTQUERY QUERYTYPE=1")
+        << QByteArray("##STARTQUERY~DEPARTURE=FRA~ARRIVAL=NYC~ROUNDTRIP=1~RETURN=1~ECONOMY=1~"
+                      "BUSINESS=0~FIRST=0~PASSTYPE=N~RETURNVALUETYPE=1~QUERYTYPE=1~~")
+        << 1;
+    QTest::newRow("connect: one warning")
+        << int(Connect) << QByteArray() << QByteArray("##OLDMSG~~") << 1;
+    QTest::newRow("answer completion: none")
+        << int(AnswerOnly) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+    QTest::newRow("tab into the list: none")
+        << int(TabIntoList) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+    QTest::newRow("result mode click: none")
+        << int(ModeClick) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+}
+
+void TestSession::portThatDoesNotParse()
+{
+    QFETCH(int, action);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, field);
+    QFETCH(int, warnings);
+    connectWindow();
+    m_dlg->m_strMessage = "##PREV~~";
+    m_dlg->UpdateData(false);
+    m_dlg->m_listResults->addLine("A");
+    m_dlg->m_listResults->addLine("B");
+    m_dlg->m_listResults->flushAndUpdate();
+    m_dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setText(QStringLiteral("##OLDMSG~~"));
+    m_dlg->control<CFormEdit>(Ctrl::ServerPort)->clear();
+    switch (action) {
+    case SendMessage:
+        QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
+        break;
+    case FlightQuery:
+        QTest::mouseClick(m_dlg->control(Ctrl::FlightQuery), Qt::LeftButton);
+        break;
+    case Connect:
+        QTest::mouseClick(m_dlg->control(Ctrl::Connect), Qt::LeftButton);
+        QTRY_COMPARE(m_server->connectionCount(), 2); // the port of the last exchange
+        break;
+    case TabIntoList:
+        m_dlg->control(Ctrl::SendMessage)->setFocus();
+        QTest::keyClick(m_dlg->control(Ctrl::SendMessage), Qt::Key_Tab);
+        QTRY_VERIFY(m_dlg->m_listResults->hasFocus());
+        break;
+    case ModeClick:
+        QTest::mouseClick(m_dlg->control(Ctrl::TariffsOnBlock), Qt::LeftButton, {}, QPoint(5, 5));
+        break;
+    }
+    if (!sent.isEmpty()) {
+        QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
+        const QByteArray request = m_server->requests.constFirst();
+        QCOMPARE(sent.startsWith("##STARTQUERY") ? Summary(request) : Tilde(request), sent);
+    }
+    answerAndWait("ANSWER~~");
+    QCOMPARE(
+        m_notes->messages,
+        QStringList(warnings, QStringLiteral("Geben Sie bitte eine positive ganze Zahl ein.")));
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), field);
+    if (action == SendMessage)
+        QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("##PREV~~"));
 }
 
 QTEST_MAIN(TestSession)

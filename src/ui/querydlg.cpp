@@ -130,7 +130,9 @@ void CQueryDlg::OnInitDialog()
 
 void CQueryDlg::UpdateNavigationButtons()
 {
-    UpdateData(true);
+    // Runs at every answer's end too, where nothing was pressed: a port the
+    // operator is still typing is no failure to report there.
+    Exchange(true, true);
     QByteArrayView tail = "0";
     if (m_listResults->count() >= 1) {
         const QByteArrayView first = m_listResults->lines()->lineView(0);
