@@ -109,6 +109,7 @@ private slots:
     void autoQueryOnTheWindowTimer();
     void closeDuringRun_data();
     void closeDuringRun();
+    void typingDuringTheRunIsKept();
 
 private:
     void pressSpecialTest();
@@ -442,6 +443,31 @@ void TestAutomation::closeDuringRun()
     m_dlg->reject();
     QVERIFY(!QFile::exists(m_settings->path()));
     QVERIFY(m_notes->messages.isEmpty());
+}
+
+void TestAutomation::typingDuringTheRunIsKept()
+{
+    auto *airline = m_dlg->control<CFormEdit>(Ctrl::Airline1);
+    // Typed after the first answer ended, while the run waits for its next
+    // look at the session.
+    connect(m_dlg.get(), &CQueryDlg::answerCompleted, airline, [airline] {
+        if (airline->text().isEmpty()) {
+            airline->setFocus();
+            QTest::keyClicks(airline, QStringLiteral("lh"));
+        }
+    });
+    QStringList fieldAtRequest;
+    Responder responder(*m_server, guarded([&](int index) {
+        fieldAtRequest << airline->text();
+        if (index == 2 && m_dlg->m_bSpecialTestRunning)
+            pressSpecialTest();
+        return true;
+    }));
+    pressSpecialTest();
+    QCOMPARE(m_dlg->m_bSpecialTestRunning, 0);
+    QCOMPARE(fieldAtRequest, (QStringList{"", "LH", "LH"}));
+    QCOMPARE(Tilde(m_server->requests.value(0)), kOptions); // the wire as before
+    QCOMPARE(m_dlg->m_strAirline1, QByteArray("LH"));       // taken by the send step
 }
 
 QTEST_MAIN(TestAutomation)

@@ -16,6 +16,31 @@
 
 using namespace testsupport;
 
+namespace {
+
+// A request as "command second-field", a fare query as "command QUERYTYPE=n".
+QByteArray Summary(const QByteArray &request)
+{
+    const QByteArrayList fields = Fields(request);
+    if (fields.value(0) == "##STARTQUERY") {
+        for (const QByteArray &field : fields) {
+            if (field.startsWith("QUERYTYPE="))
+                return fields[0] + ' ' + field;
+        }
+    }
+    return fields.value(0) + ' ' + fields.value(1);
+}
+
+// Presses a key where the window's focus is, as the keyboard would.
+void PressKey(QWidget *window, int key)
+{
+    QWidget *target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, Qt::Key(key));
+}
+
+enum PortAction { SendMessage, FlightQuery, Connect, AnswerOnly, TabIntoList, ModeClick };
+} // namespace
+
 class TestSession : public WindowTest
 {
     Q_OBJECT
@@ -43,10 +68,19 @@ private slots:
     void resetMidAnswerReportsOnceAndStopsReading();
     void queryDuringReceiveIsDroppedWithBeep();
     void historySteps();
+    void keysAfterAButton_data();
+    void keysAfterAButton();
+    void echoKeepsWhatIsTyped_data();
+    void echoKeepsWhatIsTyped();
+    void portThatDoesNotParse_data();
+    void portThatDoesNotParse();
 
 private:
     void connectWindow();
     QStringList lines() const;
+    // Two lines in "&Get tariffs on block" mode: "&Next" and "&Previous" enabled.
+    void enableBrowsing();
+    void answerAndWait(const char *answer);
 };
 
 void TestSession::init()
@@ -447,6 +481,183 @@ void TestSession::historySteps()
     m_dlg->OnSendMessage();
     QCOMPARE(m_dlg->m_nHistoryIndex, 0);
     QCOMPARE(m_dlg->m_aMessageHistory.size(), qsizetype(13));
+}
+
+void TestSession::enableBrowsing()
+{
+    m_dlg->m_nResultMode = 1;
+    m_dlg->UpdateData(false);
+    m_dlg->m_listResults->addLine("4711-2");
+    m_dlg->m_listResults->addLine("4711-3");
+    m_dlg->UpdateNavigationButtons();
+    QVERIFY(m_dlg->control(Ctrl::Next)->isEnabled());
+}
+
+void TestSession::answerAndWait(const char *answer)
+{
+    QSignalSpy done(m_dlg.get(), &CQueryDlg::answerCompleted);
+    m_server->send(Nul(answer));
+    QVERIFY(done.wait());
+}
+
+void TestSession::keysAfterAButton_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("keyWhileWaiting"); // 0: none
+    QTest::addColumn<QList<int>>("keysAfter");
+    QTest::addColumn<QByteArrayList>("requests");
+    const QByteArray flight = "##STARTQUERY QUERYTYPE=1";
+    const QByteArray charter = "##STARTQUERY QUERYTYPE=2";
+    QTest::newRow("flight query, Return while disabled and after")
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Return) << QList<int>{Qt::Key_Return}
+        << QByteArrayList{flight, flight};
+    QTest::newRow("flight query, Space while disabled and after")
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Space) << QList<int>{Qt::Key_Space}
+        << QByteArrayList{flight, flight};
+    QTest::newRow("charter query, Return")
+        << int(Ctrl::CharterQuery) << 0 << QList<int>{Qt::Key_Return}
+        << QByteArrayList{charter, flight};
+    QTest::newRow("next, Return") << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Return}
+                                  << QByteArrayList{"##GETFAREBLOCK 2", flight};
+    QTest::newRow("previous, Return") << int(Ctrl::Previous) << 0 << QList<int>{Qt::Key_Return}
+                                      << QByteArrayList{"##GETFAREBLOCK 0", flight};
+    QTest::newRow("next, Space then Return")
+        << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Space, Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 2", flight};
+    QTest::newRow("connect, Return")
+        << int(Ctrl::Connect) << 0 << QList<int>{Qt::Key_Return} << QByteArrayList{flight};
+}
+
+void TestSession::keysAfterAButton()
+{
+    QFETCH(int, button);
+    QFETCH(int, keyWhileWaiting);
+    QFETCH(QList<int>, keysAfter);
+    QFETCH(QByteArrayList, requests);
+    connectWindow();
+    enableBrowsing();
+    m_dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+    QTest::mouseClick(m_dlg->control(button), Qt::LeftButton);
+    if (keyWhileWaiting != 0)
+        PressKey(m_dlg.get(), keyWhileWaiting);
+    if (button != Ctrl::Connect) {
+        QTRY_VERIFY(!m_server->requests.isEmpty());
+        // One line: "&Next" and "&Previous" go off with the answer.
+        answerAndWait("X~~");
+        QVERIFY(!m_dlg->control(Ctrl::Next)->isEnabled());
+    }
+    for (const int key : std::as_const(keysAfter))
+        PressKey(m_dlg.get(), key);
+    // Requests arrive in order: one sent by a stray key comes before the last.
+    QTRY_COMPARE(m_server->requests.size(), requests.size());
+    QByteArrayList seen;
+    for (const QByteArray &request : std::as_const(m_server->requests))
+        seen << Summary(request);
+    QCOMPARE(seen, requests);
+}
+
+void TestSession::echoKeepsWhatIsTyped_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::newRow("next") << int(Ctrl::Next) << QByteArray("##GETFAREBLOCK~2~~");
+    QTest::newRow("previous") << int(Ctrl::Previous) << QByteArray("##GETFAREBLOCK~0~~");
+    QTest::newRow("get tariff") << int(Ctrl::GetTariff) << QByteArray("##GETFARE~4711-2~~");
+    QTest::newRow("remarks") << int(Ctrl::Remarks)
+                             << QByteArray("##GETFAREFIELDFROMSET~4711-2~REMARKS~~");
+}
+
+void TestSession::echoKeepsWhatIsTyped()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, echo);
+    connectWindow();
+    enableBrowsing();
+    auto *airline = m_dlg->control<CFormEdit>(Ctrl::Airline1);
+    airline->setFocus();
+    QTest::keyClicks(airline, QStringLiteral("lh"));
+    QTest::mouseClick(m_dlg->control(button), Qt::LeftButton);
+    QTRY_COMPARE(m_server->received().size(), qsizetype(100));
+    QByteArray wire = Nul(echo.constData());
+    wire.resize(100, '\0');
+    QCOMPARE(m_server->received(), wire);
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), echo);
+    QCOMPARE(airline->text(), QStringLiteral("LH"));
+    QCOMPARE(m_dlg->m_strAirline1, QByteArray()); // no exchange: taken by the next one
+}
+
+void TestSession::portThatDoesNotParse_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("sent");  // empty: nothing
+    QTest::addColumn<QByteArray>("field"); // the message field at the end
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("send message: the previous message goes, the field keeps its text")
+        << int(SendMessage) << QByteArray("##PREV~~") << QByteArray("##OLDMSG~~") << 1;
+    QTest::newRow("flight query: one warning")
+        << int(FlightQuery) << QByteArray("##STARTQUERY QUERYTYPE=1")
+        << QByteArray("##STARTQUERY~DEPARTURE=FRA~ARRIVAL=NYC~ROUNDTRIP=1~RETURN=1~ECONOMY=1~"
+                      "BUSINESS=0~FIRST=0~PASSTYPE=N~RETURNVALUETYPE=1~QUERYTYPE=1~~")
+        << 1;
+    QTest::newRow("connect: one warning")
+        << int(Connect) << QByteArray() << QByteArray("##OLDMSG~~") << 1;
+    QTest::newRow("answer completion: none")
+        << int(AnswerOnly) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+    QTest::newRow("tab into the list: none")
+        << int(TabIntoList) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+    QTest::newRow("result mode click: none")
+        << int(ModeClick) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+}
+
+void TestSession::portThatDoesNotParse()
+{
+    QFETCH(int, action);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, field);
+    QFETCH(int, warnings);
+    connectWindow();
+    m_dlg->m_strMessage = "##PREV~~";
+    m_dlg->UpdateData(false);
+    m_dlg->m_listResults->addLine("A");
+    m_dlg->m_listResults->addLine("B");
+    m_dlg->m_listResults->flushAndUpdate();
+    m_dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setText(QStringLiteral("##OLDMSG~~"));
+    m_dlg->control<CFormEdit>(Ctrl::ServerPort)->clear();
+    switch (action) {
+    case SendMessage:
+        QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
+        break;
+    case FlightQuery:
+        QTest::mouseClick(m_dlg->control(Ctrl::FlightQuery), Qt::LeftButton);
+        break;
+    case Connect:
+        QTest::mouseClick(m_dlg->control(Ctrl::Connect), Qt::LeftButton);
+        QTRY_COMPARE(m_server->connectionCount(), 2); // the port of the last exchange
+        break;
+    case TabIntoList:
+        m_dlg->control(Ctrl::SendMessage)->setFocus();
+        QTest::keyClick(m_dlg->control(Ctrl::SendMessage), Qt::Key_Tab);
+        QTRY_VERIFY(m_dlg->m_listResults->hasFocus());
+        break;
+    case ModeClick:
+        QTest::mouseClick(m_dlg->control(Ctrl::TariffsOnBlock), Qt::LeftButton, {}, QPoint(5, 5));
+        break;
+    }
+    if (!sent.isEmpty()) {
+        QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
+        const QByteArray request = m_server->requests.constFirst();
+        QCOMPARE(sent.startsWith("##STARTQUERY") ? Summary(request) : Tilde(request), sent);
+    }
+    answerAndWait("ANSWER~~");
+    QCOMPARE(
+        m_notes->messages,
+        QStringList(warnings, QStringLiteral("Geben Sie bitte eine positive ganze Zahl ein.")));
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), field);
+    if (action == SendMessage)
+        QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("##PREV~~"));
 }
 
 QTEST_MAIN(TestSession)

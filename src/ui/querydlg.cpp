@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTimerEvent>
 
@@ -35,6 +36,10 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     BuildControls(this, MainWindowControls(), kMainWindowWidth, kMainWindowHeight);
     m_listResults = control<CResultList>(Ctrl::ResultList);
     new ResultListActions(m_listResults);
+    // Return means "Flight &query" wherever the focus is: a focused button
+    // must not make itself the default.
+    for (QPushButton *b : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        b->setAutoDefault(b->isDefault());
     ConnectCommands();
 }
 
@@ -52,8 +57,22 @@ QAbstractButton *CQueryDlg::button(int id) const
 
 void CQueryDlg::EnableControl(int id, bool enable)
 {
-    if (QWidget *w = control(id))
-        w->setEnabled(enable);
+    QWidget *w = control(id);
+    if (!w)
+        return;
+    if (!enable && focusWidget() == w) {
+        // Qt would hand the focus to the next control, where Space presses
+        // another button. The window holds it instead and gives it back when
+        // the control is enabled again.
+        m_pParkedFocus = w;
+        setFocus(Qt::OtherFocusReason);
+    }
+    w->setEnabled(enable);
+    if (enable && w == m_pParkedFocus) {
+        m_pParkedFocus = nullptr;
+        if (focusWidget() == this)
+            w->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CQueryDlg::ConnectCommands()
@@ -111,7 +130,9 @@ void CQueryDlg::OnInitDialog()
 
 void CQueryDlg::UpdateNavigationButtons()
 {
-    UpdateData(true);
+    // Runs at every answer's end too, where nothing was pressed: a port the
+    // operator is still typing is no failure to report there.
+    Exchange(true, true);
     QByteArrayView tail = "0";
     if (m_listResults->count() >= 1) {
         const QByteArrayView first = m_listResults->lines()->lineView(0);

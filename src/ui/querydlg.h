@@ -12,6 +12,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QPointer>
 #include <memory>
 
 class CInetSocket;
@@ -117,6 +118,8 @@ private:
     // The current session, or a detached one that fails every write.
     CInetSocket &Session();
     void RunFareQuery(const StartQueryParams &params);
+    // Writes m_strMessage into the message field and nothing else.
+    void WriteMessageField();
     // Puts a composed request into the message field and sends it.
     void SendComposed(const QByteArray &text, bool convertBackslashZero = true);
     void ConnectCommands();
@@ -128,6 +131,8 @@ private:
     QAbstractButton *button(int id) const;
 
     std::unique_ptr<CInetSocket> m_pDetached;
+    // The control that had the focus when it was disabled.
+    QPointer<QWidget> m_pParkedFocus;
     bool m_bInitialised = false;
     // Scripted runs in progress (a run can start inside another's wait), and
     // a close that waits for them to unwind.

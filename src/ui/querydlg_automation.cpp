@@ -82,7 +82,9 @@ void CQueryDlg::SendAndWait(QByteArray text)
     if (!m_bSpecialTestRunning)
         return;
     m_strMessage = text;
-    UpdateData(false);
+    // What the operator types during the run's waits is kept: the send step
+    // takes it into the record.
+    WriteMessageField();
     OnSendMessage();
     const QuitDropper dropper;
     while (m_pSocket && m_pSocket->m_bAwaitingReply && !m_bCloseRequested) {

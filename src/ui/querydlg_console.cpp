@@ -32,5 +32,10 @@ void CQueryDlg::OnHistorySpin(int delta)
     m_nHistoryIndex = int(p);
     m_strMessage = m_aMessageHistory.at(p);
     // Only the message field changes; edits elsewhere stay as typed.
+    WriteMessageField();
+}
+
+void CQueryDlg::WriteMessageField()
+{
     control<CFormEdit>(Ctrl::Message)->setWireText(m_strMessage);
 }

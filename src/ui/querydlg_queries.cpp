@@ -52,7 +52,9 @@ void CQueryDlg::ShowRequestText(const CStringArray *fields)
     if (text.isEmpty())
         return;
     m_strMessage = text;
-    UpdateData(false);
+    // The browsing buttons take no exchange: the rest of the form stays as
+    // the operator is typing it.
+    WriteMessageField();
 }
 
 void CQueryDlg::OnNext()

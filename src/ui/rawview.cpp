@@ -28,6 +28,19 @@ QChar Glyph(unsigned char byte)
     return ch;
 }
 
+// The hex columns line up only in a font whose glyphs are all one width. The
+// desktop's fixed-font alias may name one that does not say so (Noto Sans
+// Mono, which comes with ImageMagick's fonts), so the font is asked for by
+// name, with the hints that pick another monospace font where it is missing.
+QFont DumpFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
 } // namespace
 
 QString CRawView::HexDump(QByteArrayView bytes)
@@ -58,7 +71,7 @@ CRawView::CRawView(qsizetype line, QByteArrayView bytes, QWidget *parent) : QDia
     dump->setObjectName(QStringLiteral("rawText"));
     dump->setReadOnly(true);
     dump->setLineWrapMode(QPlainTextEdit::NoWrap);
-    dump->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    dump->setFont(DumpFont());
     dump->setPlainText(HexDump(bytes));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->setObjectName(QStringLiteral("rawButtons"));

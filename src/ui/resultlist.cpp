@@ -21,8 +21,10 @@ CResultList::CResultList(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QAbstractItemView::doubleClicked, this, &CResultList::lineDoubleClicked);
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &CResultList::selectionOrCurrentChanged);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!m_bTakingFocus)
+            emit selectionOrCurrentChanged();
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CResultList::selectionOrCurrentChanged);
 }
@@ -245,6 +247,15 @@ void CResultList::rowsInserted(const QModelIndex &parent, int start, int end)
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
     viewport()->update();
+}
+
+void CResultList::focusInEvent(QFocusEvent *event)
+{
+    // Taking the focus marks the first line as current without the operator
+    // choosing one: no change to report.
+    m_bTakingFocus = true;
+    QAbstractItemView::focusInEvent(event);
+    m_bTakingFocus = false;
 }
 
 void CResultList::resizeEvent(QResizeEvent *event)

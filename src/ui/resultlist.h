@@ -51,6 +51,7 @@ protected:
     void updateGeometries() override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     int rowHeight() const;
@@ -59,4 +60,5 @@ private:
     int rowAt(int y) const;
 
     ResultListModel *m_model;
+    bool m_bTakingFocus = false;
 };
