@@ -7,8 +7,8 @@
 // its own. The demo server runs in a thread of the child; a plain socket read
 // of the same answer gives the baseline on this machine.
 
-#include "form/settingsstore.h"
 #include "fareserver.h"
+#include "form/settingsstore.h"
 #include "session/inetsocket.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
@@ -46,9 +46,8 @@ public:
     StallMeter()
     {
         m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        connect(&m_timer, &QTimer::timeout, this,
+                [this] { m_longest = std::max(m_longest, m_clock.restart()); });
     }
     void start()
     {
@@ -124,7 +123,11 @@ int RunOne(qint64 lines)
     serverThread.start();
     quint16 port = 0;
     QMetaObject::invokeMethod(
-        server, [server, &port] { server->listen(QHostAddress::LocalHost, 0); port = server->serverPort(); },
+        server,
+        [server, &port] {
+            server->listen(QHostAddress::LocalHost, 0);
+            port = server->serverPort();
+        },
         Qt::BlockingQueuedConnection);
 
     const double plainMs = PlainReadMs(port);
@@ -150,12 +153,12 @@ int RunOne(qint64 lines)
     const qint64 peakKb = StatusKb("VmHWM:");
     const qint64 answerBytes = lines * 121 + 1;
 
-    std::printf("%9lld lines  %7.1f MB  list complete %8.1f ms  plain read %7.1f ms  ratio %5.2f"
-                "  longest stall %4lld ms  peak %6.1f MB (window %5.1f MB, answer x%.2f)  rows %lld\n",
-                lines, answerBytes / 1e6, listMs, plainMs, plainMs > 0 ? listMs / plainMs : 0.0,
-                longestStall, peakKb / 1024.0, (emptyWindowKb - beforeWindowKb) / 1024.0,
-                double(peakKb - emptyWindowKb) * 1024.0 / answerBytes,
-                qint64(dlg.m_listResults->count()));
+    std::printf(
+        "%9lld lines  %7.1f MB  list complete %8.1f ms  plain read %7.1f ms  ratio %5.2f"
+        "  longest stall %4lld ms  peak %6.1f MB (window %5.1f MB, answer x%.2f)  rows %lld\n",
+        lines, answerBytes / 1e6, listMs, plainMs, plainMs > 0 ? listMs / plainMs : 0.0,
+        longestStall, peakKb / 1024.0, (emptyWindowKb - beforeWindowKb) / 1024.0,
+        double(peakKb - emptyWindowKb) * 1024.0 / answerBytes, qint64(dlg.m_listResults->count()));
     std::fflush(stdout);
     serverThread.quit();
     serverThread.wait();

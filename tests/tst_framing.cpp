@@ -55,7 +55,8 @@ void TestFraming::splitFieldBlock_data()
     QTest::addColumn<QByteArray>("block");
     QTest::addColumn<QByteArrayList>("fields");
     QTest::newRow("first byte NUL") << Bytes("~abc~~") << QByteArrayList{};
-    QTest::newRow("fare block request") << Bytes("##GETFAREBLOCK~2~~") << QByteArrayList{"##GETFAREBLOCK", "2"};
+    QTest::newRow("fare block request")
+        << Bytes("##GETFAREBLOCK~2~~") << QByteArrayList{"##GETFAREBLOCK", "2"};
     QTest::newRow("stops at first empty text") << Bytes("a~b~~c~~") << QByteArrayList{"a", "b"};
     QTest::newRow("padding after end") << Bytes("X~~~~~~~") << QByteArrayList{"X"};
     QTest::newRow("no terminator inside view") << QByteArray("abc") << QByteArrayList{"abc"};
@@ -85,7 +86,8 @@ void TestFraming::splitBySeparator_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("separator");
     QTest::addColumn<QByteArrayList>("pieces");
-    QTest::newRow("a=b=c") << QByteArray("a=b=c") << QByteArray("=") << QByteArrayList{"a", "b", "c"};
+    QTest::newRow("a=b=c") << QByteArray("a=b=c") << QByteArray("=")
+                           << QByteArrayList{"a", "b", "c"};
     QTest::newRow("empty text") << QByteArray() << QByteArray("=") << QByteArrayList{""};
     QTest::newRow("no separator") << QByteArray("abc") << QByteArray("=") << QByteArrayList{"abc"};
     QTest::newRow("=a") << QByteArray("=a") << QByteArray("=") << QByteArrayList{"", "a"};
@@ -94,13 +96,17 @@ void TestFraming::splitBySeparator_data()
     QTest::newRow("a==") << QByteArray("a==") << QByteArray("=") << QByteArrayList{"a", "="};
     QTest::newRow("XY in aXb") << QByteArray("aXb") << QByteArray("XY") << QByteArrayList{"aXb"};
     QTest::newRow("XY in XXYb") << QByteArray("XXYb") << QByteArray("XY") << QByteArrayList{"XXYb"};
-    QTest::newRow("XY unfinished at end") << QByteArray("abX") << QByteArray("XY") << QByteArrayList{"ab"};
-    QTest::newRow("XY in aXYb") << QByteArray("aXYb") << QByteArray("XY") << QByteArrayList{"a", "b"};
+    QTest::newRow("XY unfinished at end")
+        << QByteArray("abX") << QByteArray("XY") << QByteArrayList{"ab"};
+    QTest::newRow("XY in aXYb") << QByteArray("aXYb") << QByteArray("XY")
+                                << QByteArrayList{"a", "b"};
     QTest::newRow("empty separator") << QByteArray("a=b") << QByteArray() << QByteArrayList{"a=b"};
-    QTest::newRow("at-sign line")
-        << QByteArray("OUT01@LH@400@FRA@JFK@0800@1000@1@M@X") << QByteArray("@")
-        << QByteArrayList{"OUT01", "LH", "400", "FRA", "JFK", "0800", "1000", "1", "M", "X"};
-    QTest::newRow("case-sensitive") << QByteArray("aXyb") << QByteArray("XY") << QByteArrayList{"aXyb"};
+    QTest::newRow("at-sign line") << QByteArray("OUT01@LH@400@FRA@JFK@0800@1000@1@M@X")
+                                  << QByteArray("@")
+                                  << QByteArrayList{"OUT01", "LH",   "400", "FRA", "JFK",
+                                                    "0800",  "1000", "1",   "M",   "X"};
+    QTest::newRow("case-sensitive")
+        << QByteArray("aXyb") << QByteArray("XY") << QByteArrayList{"aXyb"};
 }
 
 void TestFraming::splitBySeparator()
@@ -126,15 +132,18 @@ void TestFraming::consoleConversion_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("backslashZero");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("fare block") << QByteArray("##GETFAREBLOCK~2~~") << true << Bytes("##GETFAREBLOCK~2~~");
+    QTest::newRow("fare block") << QByteArray("##GETFAREBLOCK~2~~") << true
+                                << Bytes("##GETFAREBLOCK~2~~");
     QTest::newRow("backslash zero") << QByteArray("A\\0B~~") << true << Bytes("A~B~~");
     QTest::newRow("no closing field") << QByteArray("AB~") << true << Bytes("AB~");
     QTest::newRow("no NUL at all") << QByteArray("AB") << true << QByteArray("AB");
     QTest::newRow("lone backslash at end") << QByteArray("AB\\") << true << QByteArray("AB\\");
     QTest::newRow("backslash then tilde") << QByteArray("\\~") << true << Bytes("\\~");
     QTest::newRow("empty") << QByteArray() << true << QByteArray();
-    QTest::newRow("backslash zero kept") << QByteArray("P=T\\09011967~~") << false << Bytes("P=T\\09011967~~");
-    QTest::newRow("high bytes pass") << QByteArray("\xe4\x80\xff~") << true << Bytes("\xe4\x80\xff~");
+    QTest::newRow("backslash zero kept")
+        << QByteArray("P=T\\09011967~~") << false << Bytes("P=T\\09011967~~");
+    QTest::newRow("high bytes pass")
+        << QByteArray("\xe4\x80\xff~") << true << Bytes("\xe4\x80\xff~");
 }
 
 void TestFraming::consoleConversion()
@@ -151,7 +160,8 @@ void TestFraming::fieldsToNotation_data()
     QTest::addColumn<QByteArrayList>("fields");
     QTest::addColumn<QByteArray>("text");
     QTest::newRow("empty list") << QByteArrayList{} << QByteArray();
-    QTest::newRow("fare block") << QByteArrayList{"##GETFAREBLOCK", "2"} << QByteArray("##GETFAREBLOCK~2~~");
+    QTest::newRow("fare block") << QByteArrayList{"##GETFAREBLOCK", "2"}
+                                << QByteArray("##GETFAREBLOCK~2~~");
     QTest::newRow("one field") << QByteArrayList{"##GETFARE"} << QByteArray("##GETFARE~~");
 }
 
@@ -215,16 +225,18 @@ void TestFraming::assemblerSplits_data()
     QTest::addColumn<QByteArrayList>("chunks");
     QTest::addColumn<QByteArrayList>("events");
     QTest::newRow("whole") << QByteArrayList{Bytes("A~B~~")} << QByteArrayList{"A", "B", "<end>"};
-    QTest::newRow("closing field alone") << QByteArrayList{Bytes("A~B~"), Bytes("~")}
-                                         << QByteArrayList{"A", "B", "<end>"};
-    QTest::newRow("field cut") << QByteArrayList{"AB", Bytes("C~~")} << QByteArrayList{"ABC", "<end>"};
+    QTest::newRow("closing field alone")
+        << QByteArrayList{Bytes("A~B~"), Bytes("~")} << QByteArrayList{"A", "B", "<end>"};
+    QTest::newRow("field cut") << QByteArrayList{"AB", Bytes("C~~")}
+                               << QByteArrayList{"ABC", "<end>"};
     QTest::newRow("two NULs alone") << QByteArrayList{Bytes("~~")} << QByteArrayList{};
     QTest::newRow("X NUL NUL") << QByteArrayList{Bytes("X~~")} << QByteArrayList{"X", "<end>"};
-    QTest::newRow("padding before") << QByteArrayList{Bytes("~~~~A~~")} << QByteArrayList{"A", "<end>"};
+    QTest::newRow("padding before")
+        << QByteArrayList{Bytes("~~~~A~~")} << QByteArrayList{"A", "<end>"};
     QTest::newRow("two answers one receive")
         << QByteArrayList{Bytes("A~~B~C~~")} << QByteArrayList{"A", "<end>", "B", "C", "<end>"};
-    QTest::newRow("padding between")
-        << QByteArrayList{Bytes("A~~~~~"), Bytes("~B~~")} << QByteArrayList{"A", "<end>", "B", "<end>"};
+    QTest::newRow("padding between") << QByteArrayList{Bytes("A~~~~~"), Bytes("~B~~")}
+                                     << QByteArrayList{"A", "<end>", "B", "<end>"};
     QTest::newRow("not yet complete") << QByteArrayList{Bytes("A~B~")} << QByteArrayList{"A", "B"};
 }
 

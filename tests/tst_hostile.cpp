@@ -12,11 +12,11 @@
 #include "session/inetsocket.h"
 #include "session/wiretext.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistmodel.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

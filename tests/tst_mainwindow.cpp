@@ -3,11 +3,11 @@
 
 #include "form/settingsstore.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/aboutdlg.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -60,15 +60,23 @@ void TestMainWindow::cleanup()
 static const char *KindClass(ControlKind kind)
 {
     switch (kind) {
-    case ControlKind::Edit: return "CFormEdit";
+    case ControlKind::Edit:
+        return "CFormEdit";
     case ControlKind::Button:
-    case ControlKind::DefaultButton: return "QPushButton";
-    case ControlKind::CheckBox: return "QCheckBox";
-    case ControlKind::Radio: return "QRadioButton";
-    case ControlKind::Label: return "QLabel";
-    case ControlKind::GroupBox: return "QGroupBox";
-    case ControlKind::ListBox: return "CResultList";
-    case ControlKind::Spin: return "CHistorySpin";
+    case ControlKind::DefaultButton:
+        return "QPushButton";
+    case ControlKind::CheckBox:
+        return "QCheckBox";
+    case ControlKind::Radio:
+        return "QRadioButton";
+    case ControlKind::Label:
+        return "QLabel";
+    case ControlKind::GroupBox:
+        return "QGroupBox";
+    case ControlKind::ListBox:
+        return "CResultList";
+    case ControlKind::Spin:
+        return "CHistorySpin";
     }
     return "";
 }
@@ -90,8 +98,8 @@ void TestMainWindow::everyControlOfTheLayout()
     const QSet<int> disabled{Ctrl::FlightQuery, Ctrl::Next, Ctrl::Previous};
     int statics = 0;
     for (const ControlSpec &spec : MainWindowControls()) {
-        const QString name = spec.id >= 0 ? QString::number(spec.id)
-                                          : QStringLiteral("static%1").arg(++statics);
+        const QString name =
+            spec.id >= 0 ? QString::number(spec.id) : QStringLiteral("static%1").arg(++statics);
         auto *w = m_dlg->findChild<QWidget *>(name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->metaObject()->className(), KindClass(spec.kind));
@@ -146,8 +154,10 @@ void TestMainWindow::noTextIsClipped()
             needed = button->fontMetrics().horizontalAdvance(button->text().remove(u'&')) + 4;
         if (needed == 0)
             continue;
-        QVERIFY2(needed <= w->width(),
-                 qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(TextOf(w)).arg(needed).arg(w->width())));
+        QVERIFY2(needed <= w->width(), qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                                      .arg(TextOf(w))
+                                                      .arg(needed)
+                                                      .arg(w->width())));
         QVERIFY2(w->fontMetrics().height() <= w->height(), qPrintable(TextOf(w)));
     }
 }
@@ -299,7 +309,8 @@ void TestMainWindow::navigationFollowsSelectionAndMode()
     QVERIFY(m_dlg->control(Ctrl::Next)->isEnabled());
     QTest::mouseClick(m_dlg->control(Ctrl::RecordsetsOnly), Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!m_dlg->control(Ctrl::Next)->isEnabled());
-    m_dlg->control<QRadioButton>(Ctrl::TariffsOnBlock)->setChecked(true); // no click: no re-evaluation
+    m_dlg->control<QRadioButton>(Ctrl::TariffsOnBlock)
+        ->setChecked(true); // no click: no re-evaluation
     QVERIFY(!m_dlg->control(Ctrl::Next)->isEnabled());
     m_dlg->m_listResults->setCurrentIndex(m_dlg->m_listResults->model()->index(1, 0));
     QVERIFY(m_dlg->control(Ctrl::Next)->isEnabled());

@@ -7,11 +7,11 @@
 #include "session/answerassembler.h"
 #include "session/inetsocket.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlist.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QFile>
 #include <QSettings>

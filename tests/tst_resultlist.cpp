@@ -3,7 +3,6 @@
 
 #include "form/settingsstore.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/findbar.h"
 #include "ui/linesearch.h"
 #include "ui/querydlg.h"
@@ -13,6 +12,7 @@
 #include "ui/resultlistmodel.h"
 #include "ui/savename.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 
 #include "session/inetsocket.h"
 #include "testsupport.h"
-#include "windowtest.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
+#include "windowtest.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -237,7 +237,8 @@ void TestSession::browsingNumbersAndLines()
     m_dlg->m_listResults->addLine("4711-2");
     m_dlg->OnRemarks();
     QTRY_COMPARE(m_server->received().size(), qsizetype(100));
-    QCOMPARE(Tilde(m_server->take()).first(38), QByteArray("##GETFAREFIELDFROMSET~4711-2~REMARKS~~"));
+    QCOMPARE(Tilde(m_server->take()).first(38),
+             QByteArray("##GETFAREFIELDFROMSET~4711-2~REMARKS~~"));
     m_dlg->OnNext();
     expectBlock("##GETFAREBLOCK~3~~");
 }

@@ -35,11 +35,16 @@ const TextKey kTextKeys[] = {
 };
 
 const IntKey kIntKeys[] = {
-    {"Economy", 1, &QueryForm::m_bEconomy},          {"Business", 0, &QueryForm::m_bBusiness},
-    {"First", 0, &QueryForm::m_bFirst},              {"Roundtrip", 1, &QueryForm::m_nTripType},
-    {"TT_Normal", 1, &QueryForm::m_bTTNormal},       {"TT_Youth", 0, &QueryForm::m_bTTYouth},
-    {"TT_Senior", 0, &QueryForm::m_bTTSenior},       {"TT_Partner", 0, &QueryForm::m_bTTPartner},
-    {"TT_Ethnic", 0, &QueryForm::m_bTTEthnic},       {"TT_Agent", 0, &QueryForm::m_bTTAgent},
+    {"Economy", 1, &QueryForm::m_bEconomy},
+    {"Business", 0, &QueryForm::m_bBusiness},
+    {"First", 0, &QueryForm::m_bFirst},
+    {"Roundtrip", 1, &QueryForm::m_nTripType},
+    {"TT_Normal", 1, &QueryForm::m_bTTNormal},
+    {"TT_Youth", 0, &QueryForm::m_bTTYouth},
+    {"TT_Senior", 0, &QueryForm::m_bTTSenior},
+    {"TT_Partner", 0, &QueryForm::m_bTTPartner},
+    {"TT_Ethnic", 0, &QueryForm::m_bTTEthnic},
+    {"TT_Agent", 0, &QueryForm::m_bTTAgent},
     {"RecordsetsOnly", 0, &QueryForm::m_nResultMode},
 };
 

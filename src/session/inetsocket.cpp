@@ -66,10 +66,7 @@ QString TooLongMessage(qsizetype excessBytes)
         .arg(excessBytes);
 }
 
-CInetSocket::CInetSocket(SessionOwner *owner, QObject *parent)
-    : QObject(parent), m_pOwner(owner)
-{
-}
+CInetSocket::CInetSocket(SessionOwner *owner, QObject *parent) : QObject(parent), m_pOwner(owner) {}
 
 CInetSocket::~CInetSocket()
 {

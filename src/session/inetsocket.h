@@ -16,6 +16,7 @@ struct BuiltRequest;
 struct StartQueryParams;
 
 // The codes operators know from Windows Sockets.
+// clang-format off
 namespace WsaError {
 enum : int {
     Access = 10013, Invalid = 10022, AddressFamily = 10047, AddressInUse = 10048,
@@ -24,6 +25,7 @@ enum : int {
     HostUnreachable = 10065,
 };
 }
+// clang-format on
 int WsaErrorCode(QAbstractSocket::SocketError error, const QString &errorString);
 
 // "HH:MM:SS" of a duration, whole days dropped, never negative.

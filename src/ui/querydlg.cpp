@@ -5,8 +5,8 @@
 #include "ui/aboutdlg.h"
 #include "ui/programicon.h"
 #include "ui/querydlg_layout.h"
-#include "ui/resultlistmodel.h"
 #include "ui/resultlistactions.h"
+#include "ui/resultlistmodel.h"
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
@@ -103,8 +103,7 @@ void CQueryDlg::ConnectCommands()
         connect(button(id), &QAbstractButton::clicked, this, handler);
     connect(m_listResults, &CResultList::selectionOrCurrentChanged, this,
             &CQueryDlg::OnResultViewChanged);
-    connect(m_listResults, &CResultList::lineDoubleClicked, this,
-            &CQueryDlg::OnDblClkResultList);
+    connect(m_listResults, &CResultList::lineDoubleClicked, this, &CQueryDlg::OnDblClkResultList);
     connect(control<CHistorySpin>(Ctrl::HistorySpin), &CHistorySpin::stepProposed, this,
             &CQueryDlg::OnHistorySpin);
 }

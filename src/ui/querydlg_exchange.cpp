@@ -1,9 +1,9 @@
 // The exchange between the main window's controls and its form record.
 
 #include "form/exchangebindings.h"
+#include "ui/notify.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
-#include "ui/notify.h"
 #include "ui/widgets.h"
 
 #include <QButtonGroup>

@@ -2,12 +2,12 @@
 // session reports back.
 
 #include "session/inetsocket.h"
+#include "session/wiretext.h"
 #include "ui/bookingparamdlg.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
-#include "session/wiretext.h"
 
 void CQueryDlg::ConnectToServer()
 {
