@@ -5,8 +5,10 @@
 //
 // Sizes in bytes, with an optional K, M or G suffix (binary). Defaults:
 // FLOOD 2G, SHORT 3G, MAX_FIELD 256M, MAX_ANSWER 1G (the program's default
-// limits). Two runs, each in a child process of its own so that its peak
+// limits). Three runs, each in a child process of its own so that its peak
 // memory is its own:
+//   plain  the flood's bytes read by a bare socket and thrown away: the
+//          stall this machine gives without the program;
 //   flood  one field of FLOOD bytes without a NUL, its closing NULs, then a
 //          normal answer of two lines;
 //   short  one answer of at least SHORT bytes in fields of 99 bytes, then
@@ -31,7 +33,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 
 using namespace testsupport;
@@ -142,15 +146,10 @@ bool LinesAsExpected(const CResultList &list, const Scenario &s)
     return list.text(list.count() - 1) == "OK 2";
 }
 
-int RunOne(const QString &kind, qint64 bytes, const ReceiveLimits &limits)
+// Answers one request with the scenario's bytes.
+ScriptedPeer::Script Sender(const Scenario &s)
 {
-    QTemporaryDir dir;
-    SetSettingsFileOverride(dir.filePath(QStringLiteral("bench.conf")));
-    Silent silent;
-    SetNotifier(&silent);
-    const Scenario s =
-        kind == QLatin1String("flood") ? Flood(bytes, limits) : ShortFields(bytes, limits);
-    ScriptedPeer peer([&s](PeerConnection &c) {
+    return [&s](PeerConnection &c) {
         if (!c.readRequest())
             return;
         for (qint64 i = 0; i < s.repeats; ++i) {
@@ -159,7 +158,61 @@ int RunOne(const QString &kind, qint64 bytes, const ReceiveLimits &limits)
         }
         if (c.send(s.tail))
             c.holdOpen();
+    };
+}
+
+// The floor: a bare socket on the same kind of event loop reads the same
+// flood and throws the bytes away. Its longest stall is what this machine
+// and its loopback give, with no window, list or limits involved.
+int RunPlain(qint64 bytes, const ReceiveLimits &limits)
+{
+    const Scenario s = Flood(bytes, limits);
+    ScriptedPeer peer(Sender(s));
+    QTcpSocket socket;
+    socket.setReadBufferSize(kBufferBytes);
+    QByteArray buffer(kBufferBytes, Qt::Uninitialized);
+    qint64 got = 0;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        while (socket.bytesAvailable() > 0) {
+            const qint64 n = socket.read(buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        if (got >= s.streamBytes)
+            loop.quit();
     });
+    socket.connectToHost(QHostAddress::LocalHost, peer.port());
+    if (!socket.waitForConnected(5000))
+        return 2;
+    StallMeter stalls;
+    QElapsedTimer clock;
+    QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
+    stalls.start();
+    clock.start();
+    socket.write(QByteArray("##PING\0\0", 8));
+    loop.exec();
+    const qint64 longestStall = stalls.stop();
+    std::printf("plain %11lld bytes  a bare socket, bytes thrown away\n"
+                "      wall %lld ms  longest stall %lld ms  peak %.1f MB  %s\n",
+                qlonglong(got), clock.elapsed(), qlonglong(longestStall), Mb(StatusKb("VmHWM:")),
+                got == s.streamBytes ? "all bytes read" : "BYTES MISSING");
+    std::fflush(stdout);
+    return got == s.streamBytes ? 0 : 1;
+}
+
+int RunOne(const QString &kind, qint64 bytes, const ReceiveLimits &limits)
+{
+    if (kind == QLatin1String("plain"))
+        return RunPlain(bytes, limits);
+    QTemporaryDir dir;
+    SetSettingsFileOverride(dir.filePath(QStringLiteral("bench.conf")));
+    Silent silent;
+    SetNotifier(&silent);
+    const Scenario s =
+        kind == QLatin1String("flood") ? Flood(bytes, limits) : ShortFields(bytes, limits);
+    ScriptedPeer peer(Sender(s));
 
     SavedCopies saved{"FRA", "NYC", "", "127.0.0.1", peer.port()};
     const qint64 beforeWindowKb = StatusKb("VmRSS:");
@@ -227,7 +280,8 @@ int main(int argc, char *argv[])
         }
     }
     int failures = 0;
-    for (const auto &[kind, bytes] : {std::pair{"flood", sizes[0]}, std::pair{"short", sizes[1]}}) {
+    for (const auto &[kind, bytes] : {std::pair{"plain", sizes[0]}, std::pair{"flood", sizes[0]},
+                                      std::pair{"short", sizes[1]}}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(),
