@@ -18,6 +18,7 @@
 // window's own plus that buffer. Each run checks the lines it got and fails
 // when they are not what the limits leave.
 
+#include "benchsupport.h"
 #include "form/settingsstore.h"
 #include "session/answerassembler.h"
 #include "session/inetsocket.h"
@@ -38,6 +39,7 @@
 #include <QTimer>
 #include <cstdio>
 
+using namespace benchsupport;
 using namespace testsupport;
 
 namespace {
@@ -46,23 +48,6 @@ constexpr qsizetype kBufferBytes = 64 * 1024;
 constexpr qsizetype kShortField = 99;
 constexpr int kWaitMs = 600000;
 const QByteArray kNormal("OK 1\0OK 2\0\0", 11);
-
-qint64 StatusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-double Mb(qint64 kb)
-{
-    return kb / 1024.0;
-}
 
 qint64 ParseSize(const QString &text)
 {
@@ -73,15 +58,6 @@ qint64 ParseSize(const QString &text)
     const qint64 value = (shift ? upper.chopped(1) : upper).toLongLong(&ok);
     return ok && value > 0 ? value << shift : -1;
 }
-
-struct Silent : Notifier
-{
-    void messageBox(QWidget *, const QString &text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void beep() override {}
-};
 
 // What a run sends after the request, and the lines it must leave.
 struct Scenario
@@ -208,7 +184,7 @@ int RunOne(const QString &kind, qint64 bytes, const ReceiveLimits &limits)
         return RunPlain(bytes, limits);
     QTemporaryDir dir;
     SetSettingsFileOverride(dir.filePath(QStringLiteral("bench.conf")));
-    Silent silent;
+    PrintingNotifier silent;
     SetNotifier(&silent);
     const Scenario s =
         kind == QLatin1String("flood") ? Flood(bytes, limits) : ShortFields(bytes, limits);

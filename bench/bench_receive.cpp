@@ -7,74 +7,26 @@
 // its own. The demo server runs in a thread of the child; a plain socket read
 // of the same answer gives the baseline on this machine.
 
+#include "benchsupport.h"
 #include "fareserver.h"
 #include "form/settingsstore.h"
 #include "session/inetsocket.h"
+#include "testsupport.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
 #include "ui/widgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 #include <cstdio>
 
+using namespace benchsupport;
+using namespace testsupport;
+
 namespace {
-
-qint64 StatusKb(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(qstrlen(key)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
-// Measures the longest gap between ticks of a 1 ms timer: the longest time
-// one event (a socket notification, a list update) held the loop.
-class StallMeter : public QObject
-{
-public:
-    StallMeter()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        connect(&m_timer, &QTimer::timeout, this,
-                [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-    }
-    void start()
-    {
-        m_longest = 0;
-        m_clock.start();
-        m_timer.start(1);
-    }
-    qint64 stop()
-    {
-        m_timer.stop();
-        return std::max(m_longest, m_clock.elapsed());
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
-struct Silent : Notifier
-{
-    void messageBox(QWidget *, const QString &text) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    void beep() override {}
-};
 
 double PlainReadMs(quint16 port)
 {
@@ -111,24 +63,13 @@ int RunOne(qint64 lines)
 {
     QTemporaryDir dir;
     SetSettingsFileOverride(dir.filePath(QStringLiteral("bench.conf")));
-    Silent silent;
+    PrintingNotifier silent;
     SetNotifier(&silent);
 
-    QThread serverThread;
     FareServerOptions options;
     options.hugeAnswerLines = lines;
-    auto *server = new FareServer(options);
-    server->moveToThread(&serverThread);
-    QObject::connect(&serverThread, &QThread::finished, server, &QObject::deleteLater);
-    serverThread.start();
-    quint16 port = 0;
-    QMetaObject::invokeMethod(
-        server,
-        [server, &port] {
-            server->listen(QHostAddress::LocalHost, 0);
-            port = server->serverPort();
-        },
-        Qt::BlockingQueuedConnection);
+    const ThreadedFareServer server(options);
+    const quint16 port = server.port();
 
     const double plainMs = PlainReadMs(port);
 
@@ -160,8 +101,6 @@ int RunOne(qint64 lines)
         longestStall, peakKb / 1024.0, (emptyWindowKb - beforeWindowKb) / 1024.0,
         double(peakKb - emptyWindowKb) * 1024.0 / answerBytes, qint64(dlg.m_listResults->count()));
     std::fflush(stdout);
-    serverThread.quit();
-    serverThread.wait();
     return done.isEmpty() ? 1 : 0;
 }
 
