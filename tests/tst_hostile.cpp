@@ -112,6 +112,20 @@ struct CaseReport
     bool reconnected = false;
 };
 
+// Answers the first request with the stream, then closes cleanly or keeps
+// the connection open until the window goes.
+ScriptedPeer::Script AnswerThen(const QByteArray &stream, bool close)
+{
+    return [&stream, close](PeerConnection &c) {
+        if (!c.readRequest() || !c.send(stream))
+            return;
+        if (close)
+            c.closeClean();
+        else
+            c.holdOpen();
+    };
+}
+
 } // namespace
 
 class TestHostile : public WindowTest
@@ -147,6 +161,9 @@ private:
     bool linesAre(const QByteArrayList &expected) const;
     // The session saw the server close its side.
     bool serverGone() const;
+    // Connects to the peer, sends a ping and waits, measured, until the
+    // server closed or the answers completed.
+    void pingUntilDone(quint16 port, bool close, int completions);
     // Connect to a well-behaved server and get an answer listed.
     void expectReconnectWorks();
 
@@ -180,6 +197,18 @@ void TestHostile::cleanup()
     m_reports.append(m_case);
     m_done.reset();
     closeWindow();
+}
+
+void TestHostile::pingUntilDone(quint16 port, bool close, int completions)
+{
+    connectTo(port);
+    begin();
+    sendConsole(kPing);
+    if (close)
+        QTRY_VERIFY_WITH_TIMEOUT(serverGone(), kWaitMs);
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(m_done->size(), completions, kWaitMs);
+    end();
 }
 
 void TestHostile::cleanupTestCase()
@@ -324,22 +353,10 @@ void TestHostile::megabytesWithoutNul()
     QFETCH(bool, close);
     const QByteArray field = Garbage(16 << 20, 0x01, 0xFF, 0, 7);
     const QByteArray stream = field + ending;
-    ScriptedPeer peer([&](PeerConnection &c) {
-        if (!c.readRequest() || !c.send(stream))
-            return;
-        if (close)
-            c.closeClean();
-        else
-            c.holdOpen();
-    });
-    connectTo(peer.port());
-    begin();
-    sendConsole(kPing);
-    if (close)
-        QTRY_VERIFY_WITH_TIMEOUT(serverGone(), kWaitMs);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(m_done->size(), 1, kWaitMs);
-    end();
+    ScriptedPeer peer(AnswerThen(stream, close));
+    pingUntilDone(peer.port(), close, 1);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(linesAre({field}));
     // The list keeps every byte but shows only the start of such a line.
     const QString shown = m_dlg->m_listResults->model()->index(0, 0).data().toString();
@@ -424,22 +441,10 @@ void TestHostile::pastTheLimits()
     QFETCH(bool, close);
     QFETCH(QByteArrayList, expected);
     m_dlg->m_limits = ReceiveLimits{maxAnswer, maxField};
-    ScriptedPeer peer([&](PeerConnection &c) {
-        if (!c.readRequest() || !c.send(stream))
-            return;
-        if (close)
-            c.closeClean();
-        else
-            c.holdOpen();
-    });
-    connectTo(peer.port());
-    begin();
-    sendConsole(kPing);
-    if (close)
-        QTRY_VERIFY_WITH_TIMEOUT(serverGone(), kWaitMs);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(m_done->size(), 2, kWaitMs);
-    end();
+    ScriptedPeer peer(AnswerThen(stream, close));
+    pingUntilDone(peer.port(), close, 2);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(linesAre(expected));
     QCOMPARE(m_done->size(), close ? 1 : 2);
     QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Elapsed)->text(), QStringLiteral("00:00:00"));
@@ -483,14 +488,9 @@ void TestHostile::binaryGarbage()
             c.holdOpen();
     });
     const int completions = ExpectedCompletions(stream);
-    connectTo(peer.port());
-    begin();
-    sendConsole(kPing);
-    if (close)
-        QTRY_VERIFY_WITH_TIMEOUT(serverGone(), kWaitMs);
-    else
-        QTRY_COMPARE_WITH_TIMEOUT(m_done->size(), completions, kWaitMs);
-    end();
+    pingUntilDone(peer.port(), close, completions);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(linesAre(ExpectedLines(stream, close)));
     QCOMPARE(m_done->size(), completions);
     if (close)
