@@ -4,8 +4,8 @@
 // "ServerSettings". Read once at start, written once at the end.
 
 #include "form/queryform.h"
-#include "session/answerassembler.h"
 #include "session/framing.h"
+#include "session/receivelimits.h"
 
 #include <QString>
 #include <memory>

@@ -4,17 +4,6 @@
 #include <cstring>
 #include <new>
 
-ReceiveLimits ReceiveLimits::sanitised() const
-{
-    ReceiveLimits limits = *this;
-    if (limits.maxAnswerBytes <= 0)
-        limits.maxAnswerBytes = kDefaultAnswerBytes;
-    if (limits.maxFieldBytes <= 0)
-        limits.maxFieldBytes = kDefaultFieldBytes;
-    limits.maxFieldBytes = std::min(limits.maxFieldBytes, kLargestFieldBytes);
-    return limits;
-}
-
 QByteArray LeftOutNote(qint64 bytes)
 {
     return QByteArray(kLeftOutNote).replace("%1", QByteArray::number(bytes));

@@ -15,25 +15,10 @@
 // answer's end is recognised, and the next answer starts afresh.
 
 #include "session/lineblock.h"
+#include "session/receivelimits.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-
-struct ReceiveLimits
-{
-    static constexpr qint64 kDefaultAnswerBytes = qint64(1) << 30;
-    static constexpr qint64 kDefaultFieldBytes = qint64(256) << 20;
-    // The result list records a line's length in 32 bits.
-    static constexpr qint64 kLargestFieldBytes = 0xFFFFFFFF;
-
-    qint64 maxAnswerBytes = kDefaultAnswerBytes;
-    qint64 maxFieldBytes = kDefaultFieldBytes;
-
-    // Non-positive limits become the defaults; a field limit beyond what a
-    // line can hold becomes that largest size.
-    ReceiveLimits sanitised() const;
-    bool operator==(const ReceiveLimits &) const = default;
-};
 
 // The line listed in place of bytes that were not kept; %1 is their number.
 inline constexpr char kLeftOutNote[] = "... %1 Byte ausgelassen (Speichergrenze erreicht)";

@@ -6,8 +6,8 @@
 // file; querydlg.cpp holds the window itself.
 
 #include "form/queryform.h"
-#include "session/answerassembler.h"
 #include "session/framing.h"
+#include "session/receivelimits.h"
 #include "session/sessionowner.h"
 
 #include <QDialog>

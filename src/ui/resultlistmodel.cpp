@@ -23,11 +23,11 @@ ResultListModel::~ResultListModel() = default;
 
 char *ResultListModel::reserve(qsizetype length, quint32 &chunk, quint32 &offset)
 {
-    const bool fitsCurrent = m_current >= 0 && m_chunkUsed + length <= m_chunkSizes[m_current];
+    const bool fitsCurrent = m_current >= 0 && m_chunkUsed + length <= m_currentSize;
     if (!fitsCurrent) {
         const qsizetype size = std::max(kChunkSize, length);
         m_chunks.push_back(AllocateBytes(size));
-        m_chunkSizes.push_back(size);
+        m_currentSize = size;
         m_current = qsizetype(m_chunks.size()) - 1;
         m_chunkUsed = 0;
     }
@@ -53,7 +53,6 @@ void ResultListModel::adoptLine(HeapBytes bytes, qsizetype size)
     if (m_lines.size() >= size_t(std::numeric_limits<int>::max()))
         return;
     m_chunks.push_back(std::move(bytes));
-    m_chunkSizes.push_back(size);
     addEntry(Line{quint32(m_chunks.size() - 1), 0, quint32(size)});
 }
 
@@ -72,8 +71,8 @@ void ResultListModel::clear()
     m_lines.clear();
     m_lines.shrink_to_fit();
     m_chunks.clear();
-    m_chunkSizes.clear();
     m_current = -1;
+    m_currentSize = 0;
     m_chunkUsed = 0;
     m_shown = 0;
     m_longest = 0;

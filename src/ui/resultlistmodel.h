@@ -59,9 +59,10 @@ private:
     void addEntry(const Line &entry);
 
     std::vector<HeapBytes> m_chunks;
-    std::vector<qsizetype> m_chunkSizes;
-    // The chunk being filled; adopted blocks come after it and stay full.
+    // The chunk being filled and its size; adopted blocks come after it and
+    // stay full.
     qsizetype m_current = -1;
+    qsizetype m_currentSize = 0;
     qsizetype m_chunkUsed = 0;
     // A deque grows without copying what it holds: no stall at millions of lines.
     std::deque<Line> m_lines;
