@@ -3,6 +3,7 @@
 
 #include "session/inetsocket.h"
 #include "testsupport.h"
+#include "ui/bookingparamdlg.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace testsupport;
 
@@ -28,7 +30,7 @@ QByteArray Summary(const QByteArray &request)
                 return fields[0] + ' ' + field;
         }
     }
-    return fields.value(0) + ' ' + fields.value(1);
+    return fields.size() > 1 ? fields[0] + ' ' + fields[1] : fields.value(0);
 }
 
 // Presses a key where the window's focus is, as the keyboard would.
@@ -36,6 +38,16 @@ void PressKey(QWidget *window, int key)
 {
     QWidget *target = window->focusWidget() ? window->focusWidget() : window;
     QTest::keyClick(target, Qt::Key(key));
+}
+
+// Gives target the focus as the keyboard does: Tab from the control before it.
+void TabTo(QWidget *target)
+{
+    QWidget *before = target->previousInFocusChain();
+    while (!before->isVisible() || !before->isEnabled() || !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
 }
 
 enum PortAction { SendMessage, FlightQuery, Connect, AnswerOnly, TabIntoList, ModeClick };
@@ -68,6 +80,10 @@ private slots:
     void resetMidAnswerReportsOnceAndStopsReading();
     void queryDuringReceiveIsDroppedWithBeep();
     void historySteps();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
+    void returnWhereNoButtonHasTheFocus_data();
+    void returnWhereNoButtonHasTheFocus();
     void keysAfterAButton_data();
     void keysAfterAButton();
     void echoKeepsWhatIsTyped_data();
@@ -81,6 +97,7 @@ private:
     // Two lines in "&Get tariffs on block" mode: "&Next" and "&Previous" enabled.
     void enableBrowsing();
     void answerAndWait(const char *answer);
+    void activateWindow();
 };
 
 void TestSession::init()
@@ -95,6 +112,7 @@ void TestSession::init()
 
 void TestSession::cleanup()
 {
+    SetBookingDialogAnswer({});
     closeWindow();
 }
 
@@ -501,53 +519,200 @@ void TestSession::answerAndWait(const char *answer)
     QVERIFY(done.wait());
 }
 
+void TestSession::activateWindow()
+{
+    m_dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+}
+
+void TestSession::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("request"); // the first request after Return; empty: none
+    QTest::addColumn<int>("connections");
+    QTest::newRow("connect") << int(Ctrl::Connect) << QByteArray() << 2;
+    QTest::newRow("flight query") << int(Ctrl::FlightQuery)
+                                  << QByteArray("##STARTQUERY QUERYTYPE=1") << 1;
+    QTest::newRow("charter query")
+        << int(Ctrl::CharterQuery) << QByteArray("##STARTQUERY QUERYTYPE=2") << 1;
+    QTest::newRow("close connection")
+        << int(Ctrl::CloseConn) << QByteArray("##CLOSECONNECTION") << 1;
+    QTest::newRow("next") << int(Ctrl::Next) << QByteArray("##GETFAREBLOCK 2") << 1;
+    QTest::newRow("previous") << int(Ctrl::Previous) << QByteArray("##GETFAREBLOCK 0") << 1;
+    QTest::newRow("get tariff") << int(Ctrl::GetTariff) << QByteArray("##GETFARE 4711-2") << 1;
+    QTest::newRow("remarks") << int(Ctrl::Remarks) << QByteArray("##GETFAREFIELDFROMSET 4711-2")
+                             << 1;
+    QTest::newRow("booking") << int(Ctrl::Booking)
+                             << QByteArray("##CRSBOOKING PASSENGER=SAMPLE\\TRAVELLER\\M\\ADT\\"
+                                           "09011967")
+                             << 1;
+    QTest::newRow("airport codes")
+        << int(Ctrl::AirportCodes) << QByteArray("##GETAIRPORTS FILTER=FRA") << 1;
+    QTest::newRow("airline codes")
+        << int(Ctrl::AirlineCodes) << QByteArray("##GETAIRLINES FILTER=") << 1;
+    QTest::newRow("availability") << int(Ctrl::Availability)
+                                  << QByteArray("##CRSGETAVAILABILITY RECORDSET=4711-2") << 1;
+    QTest::newRow("e-mail booking")
+        << int(Ctrl::EmailBooking) << QByteArray("##EMAILBOOKING TARIFFOUT=0") << 1;
+    QTest::newRow("cancel booking")
+        << int(Ctrl::CancelBooking) << QByteArray("##CRSCANCELBOOKING FILEKEY=4711-2") << 1;
+    QTest::newRow("available fares")
+        << int(Ctrl::AvailableFares) << QByteArray("##GETAVAILABLEFARES AMOUNTOFFARES=6") << 1;
+    QTest::newRow("special test") << int(Ctrl::SpecialTest)
+                                  << QByteArray("##SETOPTIONS MAXHITS=500") << 2;
+    QTest::newRow("send message") << int(Ctrl::SendMessage) << QByteArray("##PING") << 1;
+}
+
+void TestSession::returnPressesTheFocusedButton()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, request);
+    QFETCH(int, connections);
+    connectWindow();
+    enableBrowsing();
+    m_dlg->m_listResults->setCurrentIndex(m_dlg->m_listResults->model()->index(0, 0));
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText("##PING~~");
+    SetBookingDialogAnswer([](CBookingParamDlg &) { return true; });
+    // The scripted run holds the key press until it stops: it is stopped and
+    // answered once its first request is in.
+    QTimer stopRun;
+    connect(&stopRun, &QTimer::timeout, this, [this] {
+        if (m_dlg->m_bSpecialTestRunning && !m_server->requests.isEmpty()) {
+            m_dlg->OnSpecialTest();
+            m_server->send(Nul("X~~"));
+        }
+    });
+    stopRun.start(5);
+    activateWindow();
+    QWidget *target = m_dlg->control(button);
+    TabTo(target);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key_Return);
+    QTRY_COMPARE(m_server->connectionCount(), connections);
+    if (request.isEmpty()) {
+        QVERIFY(m_server->requests.isEmpty());
+        return;
+    }
+    QTRY_VERIFY(!m_server->requests.isEmpty());
+    QCOMPARE(Summary(m_server->requests.constFirst()), request);
+}
+
+void TestSession::returnWhereNoButtonHasTheFocus_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("queryEnabled");
+    QTest::newRow("message field") << int(Ctrl::Message) << int(Qt::Key_Return) << true;
+    QTest::newRow("departure field") << int(Ctrl::Departure) << int(Qt::Key_Return) << true;
+    QTest::newRow("port field, keypad Enter")
+        << int(Ctrl::ServerPort) << int(Qt::Key_Enter) << true;
+    QTest::newRow("result list") << int(Ctrl::ResultList) << int(Qt::Key_Return) << true;
+    QTest::newRow("check box") << int(Ctrl::Economy) << int(Qt::Key_Return) << true;
+    QTest::newRow("history control") << int(Ctrl::HistorySpin) << int(Qt::Key_Return) << true;
+    QTest::newRow("message field, flight query off")
+        << int(Ctrl::Message) << int(Qt::Key_Return) << false;
+    QTest::newRow("result list, flight query off")
+        << int(Ctrl::ResultList) << int(Qt::Key_Return) << false;
+}
+
+void TestSession::returnWhereNoButtonHasTheFocus()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(bool, queryEnabled);
+    const QByteArray flight = "##STARTQUERY QUERYTYPE=1";
+    connectWindow();
+    m_dlg->m_listResults->addLine("A");
+    m_dlg->m_listResults->addLine("B");
+    m_dlg->m_listResults->flushAndUpdate();
+    activateWindow();
+    QByteArrayList expected;
+    if (!queryEnabled) {
+        // A query switches "Flight &query" off until its answer.
+        QTest::mouseClick(m_dlg->control(Ctrl::FlightQuery), Qt::LeftButton);
+        QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
+        QVERIFY(!m_dlg->control(Ctrl::FlightQuery)->isEnabled());
+        expected << flight;
+    }
+    QWidget *target = m_dlg->control(control);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key));
+    if (queryEnabled)
+        expected << flight;
+    else
+        answerAndWait("X~~");
+    // Requests arrive in order: one sent by the key comes before this one.
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText("##MARK~~");
+    QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
+    expected << "##MARK";
+    QTRY_COMPARE(m_server->requests.size(), expected.size());
+    QByteArrayList seen;
+    for (const QByteArray &request : std::as_const(m_server->requests))
+        seen << Summary(request);
+    QCOMPARE(seen, expected);
+}
+
 void TestSession::keysAfterAButton_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("keyWhileWaiting"); // 0: none
+    QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<QList<int>>("keysAfter");
     QTest::addColumn<QByteArrayList>("requests");
     const QByteArray flight = "##STARTQUERY QUERYTYPE=1";
     const QByteArray charter = "##STARTQUERY QUERYTYPE=2";
+    // One line puts "&Next" and "&Previous" off; two more put them on again.
+    const QByteArrayList off{"X~~"};
+    const QByteArrayList offAndOn{"X~~", "A~B~~"};
     QTest::newRow("flight query, Return while disabled and after")
-        << int(Ctrl::FlightQuery) << int(Qt::Key_Return) << QList<int>{Qt::Key_Return}
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Return) << off << QList<int>{Qt::Key_Return}
         << QByteArrayList{flight, flight};
     QTest::newRow("flight query, Space while disabled and after")
-        << int(Ctrl::FlightQuery) << int(Qt::Key_Space) << QList<int>{Qt::Key_Space}
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Space) << off << QList<int>{Qt::Key_Space}
         << QByteArrayList{flight, flight};
     QTest::newRow("charter query, Return")
-        << int(Ctrl::CharterQuery) << 0 << QList<int>{Qt::Key_Return}
-        << QByteArrayList{charter, flight};
-    QTest::newRow("next, Return") << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Return}
-                                  << QByteArrayList{"##GETFAREBLOCK 2", flight};
-    QTest::newRow("previous, Return") << int(Ctrl::Previous) << 0 << QList<int>{Qt::Key_Return}
-                                      << QByteArrayList{"##GETFAREBLOCK 0", flight};
-    QTest::newRow("next, Space then Return")
-        << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Space, Qt::Key_Return}
+        << int(Ctrl::CharterQuery) << 0 << off << QList<int>{Qt::Key_Return}
+        << QByteArrayList{charter, charter};
+    QTest::newRow("next off, Return: the window's default")
+        << int(Ctrl::Next) << 0 << off << QList<int>{Qt::Key_Return}
         << QByteArrayList{"##GETFAREBLOCK 2", flight};
-    QTest::newRow("connect, Return")
-        << int(Ctrl::Connect) << 0 << QList<int>{Qt::Key_Return} << QByteArrayList{flight};
+    QTest::newRow("previous off, Return: the window's default")
+        << int(Ctrl::Previous) << 0 << off << QList<int>{Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 0", flight};
+    QTest::newRow("next off, Space then Return")
+        << int(Ctrl::Next) << 0 << off << QList<int>{Qt::Key_Space, Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 2", flight};
+    QTest::newRow("next off and on again, Return")
+        << int(Ctrl::Next) << 0 << offAndOn << QList<int>{Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 2", "##GETFAREBLOCK 3"};
+    QTest::newRow("next off and on again, Space")
+        << int(Ctrl::Next) << 0 << offAndOn << QList<int>{Qt::Key_Space}
+        << QByteArrayList{"##GETFAREBLOCK 2", "##GETFAREBLOCK 3"};
+    QTest::newRow("previous off and on again, Return")
+        << int(Ctrl::Previous) << 0 << offAndOn << QList<int>{Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 0", "##GETFAREBLOCK -1"};
 }
 
 void TestSession::keysAfterAButton()
 {
     QFETCH(int, button);
     QFETCH(int, keyWhileWaiting);
+    QFETCH(QByteArrayList, answers);
     QFETCH(QList<int>, keysAfter);
     QFETCH(QByteArrayList, requests);
     connectWindow();
     enableBrowsing();
-    m_dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-    QTest::mouseClick(m_dlg->control(button), Qt::LeftButton);
+    activateWindow();
+    QWidget *pressed = m_dlg->control(button);
+    QTest::mouseClick(pressed, Qt::LeftButton);
     if (keyWhileWaiting != 0)
         PressKey(m_dlg.get(), keyWhileWaiting);
-    if (button != Ctrl::Connect) {
-        QTRY_VERIFY(!m_server->requests.isEmpty());
-        // One line: "&Next" and "&Previous" go off with the answer.
-        answerAndWait("X~~");
-        QVERIFY(!m_dlg->control(Ctrl::Next)->isEnabled());
-    }
+    QTRY_VERIFY(!m_server->requests.isEmpty());
+    for (const QByteArray &answer : std::as_const(answers))
+        answerAndWait(answer.constData());
+    // Enabled, the button has the focus back; disabled, the window holds it.
+    QCOMPARE(QApplication::focusWidget(), pressed->isEnabled() ? pressed : m_dlg.get());
     for (const int key : std::as_const(keysAfter))
         PressKey(m_dlg.get(), key);
     // Requests arrive in order: one sent by a stray key comes before the last.
