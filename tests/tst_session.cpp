@@ -50,7 +50,7 @@ void TabTo(QWidget *target)
     QTest::keyClick(before, Qt::Key_Tab);
 }
 
-enum PortAction { SendMessage, FlightQuery, Connect, AnswerOnly, TabIntoList, ModeClick };
+enum SilentAction { AnswerOnly, TabIntoList, ModeClick };
 } // namespace
 
 class TestSession : public WindowTest
@@ -88,8 +88,10 @@ private slots:
     void keysAfterAButton();
     void echoKeepsWhatIsTyped_data();
     void echoKeepsWhatIsTyped();
-    void portThatDoesNotParse_data();
-    void portThatDoesNotParse();
+    void refusedPortSendsNothing_data();
+    void refusedPortSendsNothing();
+    void silentExchangesDoNotWarn_data();
+    void silentExchangesDoNotWarn();
 
 private:
     void connectWindow();
@@ -98,6 +100,9 @@ private:
     void enableBrowsing();
     void answerAndWait(const char *answer);
     void activateWindow();
+    // Sends text from the console and expects it to arrive as the server's
+    // first request on the first connection: nothing went out before it.
+    void expectOnlyThisSent(const QByteArray &text);
 };
 
 void TestSession::init()
@@ -753,55 +758,86 @@ void TestSession::echoKeepsWhatIsTyped()
     QCOMPARE(m_dlg->m_strAirline1, QByteArray()); // no exchange: taken by the next one
 }
 
-void TestSession::portThatDoesNotParse_data()
+void TestSession::expectOnlyThisSent(const QByteArray &text)
 {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QByteArray>("sent");  // empty: nothing
-    QTest::addColumn<QByteArray>("field"); // the message field at the end
-    QTest::addColumn<int>("warnings");
-    QTest::newRow("send message: the previous message goes, the field keeps its text")
-        << int(SendMessage) << QByteArray("##PREV~~") << QByteArray("##OLDMSG~~") << 1;
-    QTest::newRow("flight query: one warning")
-        << int(FlightQuery) << QByteArray("##STARTQUERY QUERYTYPE=1")
-        << QByteArray("##STARTQUERY~DEPARTURE=FRA~ARRIVAL=NYC~ROUNDTRIP=1~RETURN=1~ECONOMY=1~"
-                      "BUSINESS=0~FIRST=0~PASSTYPE=N~RETURNVALUETYPE=1~QUERYTYPE=1~~")
-        << 1;
-    QTest::newRow("connect: one warning")
-        << int(Connect) << QByteArray() << QByteArray("##OLDMSG~~") << 1;
-    QTest::newRow("answer completion: none")
-        << int(AnswerOnly) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
-    QTest::newRow("tab into the list: none")
-        << int(TabIntoList) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
-    QTest::newRow("result mode click: none")
-        << int(ModeClick) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText(text);
+    QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
+    QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
+    QCOMPARE(Tilde(m_server->requests.constFirst()), text);
+    QCOMPARE(m_server->connectionCount(), 1);
 }
 
-void TestSession::portThatDoesNotParse()
+void TestSession::refusedPortSendsNothing_data()
 {
-    QFETCH(int, action);
-    QFETCH(QByteArray, sent);
-    QFETCH(QByteArray, field);
-    QFETCH(int, warnings);
+    QTest::addColumn<int>("control"); // the button pressed, or the list double-clicked
+    QTest::newRow("connect") << int(Ctrl::Connect);
+    QTest::newRow("flight query") << int(Ctrl::FlightQuery);
+    QTest::newRow("charter query") << int(Ctrl::CharterQuery);
+    QTest::newRow("airport codes") << int(Ctrl::AirportCodes);
+    QTest::newRow("airline codes") << int(Ctrl::AirlineCodes);
+    QTest::newRow("availability") << int(Ctrl::Availability);
+    QTest::newRow("e-mail booking") << int(Ctrl::EmailBooking);
+    QTest::newRow("cancel booking") << int(Ctrl::CancelBooking);
+    QTest::newRow("available fares") << int(Ctrl::AvailableFares);
+    QTest::newRow("send message") << int(Ctrl::SendMessage);
+    QTest::newRow("double-click on a line") << int(Ctrl::ResultList);
+}
+
+void TestSession::refusedPortSendsNothing()
+{
+    QFETCH(int, control);
     connectWindow();
     m_dlg->m_strMessage = "##PREV~~";
     m_dlg->UpdateData(false);
     m_dlg->m_listResults->addLine("A");
     m_dlg->m_listResults->addLine("B");
     m_dlg->m_listResults->flushAndUpdate();
-    m_dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-    m_dlg->control<CFormEdit>(Ctrl::Message)->setText(QStringLiteral("##OLDMSG~~"));
+    const CStringArray history = m_dlg->m_aMessageHistory;
+    activateWindow();
+    auto *message = m_dlg->control<CFormEdit>(Ctrl::Message);
+    auto *port = m_dlg->control<CFormEdit>(Ctrl::ServerPort);
+    message->setText(QStringLiteral("##TYPED~~"));
+    port->clear();
+    if (control == Ctrl::ResultList) {
+        auto *view = m_dlg->m_listResults;
+        const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+        // Press, release, then the double-click of a real mouse.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at, 1000);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::mouseClick(m_dlg->control(control), Qt::LeftButton);
+    }
+    QCOMPARE(m_notes->messages, QStringList{"Geben Sie bitte eine positive ganze Zahl ein."});
+    QTRY_COMPARE(QApplication::focusWidget(), port);
+    QCOMPARE(lines(), (QStringList{"A", "B"}));
+    QCOMPARE(m_dlg->m_aMessageHistory, history);
+    QCOMPARE(message->wireText(), QByteArray("##TYPED~~"));
+    QCOMPARE(port->text(), QString());
+    port->setText(QString::number(m_server->port()));
+    expectOnlyThisSent("##MARK~~");
+}
+
+void TestSession::silentExchangesDoNotWarn_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("answer completion") << int(AnswerOnly);
+    QTest::newRow("tab into the list") << int(TabIntoList);
+    QTest::newRow("result mode click") << int(ModeClick);
+}
+
+void TestSession::silentExchangesDoNotWarn()
+{
+    QFETCH(int, action);
+    connectWindow();
+    m_dlg->m_listResults->addLine("A");
+    m_dlg->m_listResults->addLine("B");
+    m_dlg->m_listResults->flushAndUpdate();
+    activateWindow();
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setText(QStringLiteral("##TYPED~~"));
     m_dlg->control<CFormEdit>(Ctrl::ServerPort)->clear();
     switch (action) {
-    case SendMessage:
-        QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
-        break;
-    case FlightQuery:
-        QTest::mouseClick(m_dlg->control(Ctrl::FlightQuery), Qt::LeftButton);
-        break;
-    case Connect:
-        QTest::mouseClick(m_dlg->control(Ctrl::Connect), Qt::LeftButton);
-        QTRY_COMPARE(m_server->connectionCount(), 2); // the port of the last exchange
+    case AnswerOnly:
         break;
     case TabIntoList:
         m_dlg->control(Ctrl::SendMessage)->setFocus();
@@ -812,18 +848,9 @@ void TestSession::portThatDoesNotParse()
         QTest::mouseClick(m_dlg->control(Ctrl::TariffsOnBlock), Qt::LeftButton, {}, QPoint(5, 5));
         break;
     }
-    if (!sent.isEmpty()) {
-        QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
-        const QByteArray request = m_server->requests.constFirst();
-        QCOMPARE(sent.startsWith("##STARTQUERY") ? Summary(request) : Tilde(request), sent);
-    }
     answerAndWait("ANSWER~~");
-    QCOMPARE(
-        m_notes->messages,
-        QStringList(warnings, QStringLiteral("Geben Sie bitte eine positive ganze Zahl ein.")));
-    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), field);
-    if (action == SendMessage)
-        QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("##PREV~~"));
+    QVERIFY(m_notes->messages.isEmpty());
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), QByteArray("##TYPED~~"));
 }
 
 QTEST_MAIN(TestSession)

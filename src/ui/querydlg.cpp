@@ -144,7 +144,8 @@ void CQueryDlg::OnResultViewChanged()
 
 void CQueryDlg::OnDblClkResultList()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     m_strMessage += m_listResults->text(m_listResults->currentLine());
     UpdateData(false);
 }
