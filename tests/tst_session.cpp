@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace testsupport;
 
@@ -51,6 +52,7 @@ void TabTo(QWidget *target)
 }
 
 enum SilentAction { AnswerOnly, TabIntoList, ModeClick };
+enum HistoryInput { KeyUp, KeyDown, ClickUp, ClickDown, WheelUp, WheelDown };
 } // namespace
 
 class TestSession : public WindowTest
@@ -80,6 +82,8 @@ private slots:
     void resetMidAnswerReportsOnceAndStopsReading();
     void queryDuringReceiveIsDroppedWithBeep();
     void historySteps();
+    void historySpinInput_data();
+    void historySpinInput();
     void returnPressesTheFocusedButton_data();
     void returnPressesTheFocusedButton();
     void returnWhereNoButtonHasTheFocus_data();
@@ -103,6 +107,8 @@ private:
     // Sends text from the console and expects it to arrive as the server's
     // first request on the first connection: nothing went out before it.
     void expectOnlyThisSent(const QByteArray &text);
+    // Steps the history with the arrows of the up-down control.
+    void stepHistory(HistoryInput input);
 };
 
 void TestSession::init()
@@ -484,20 +490,20 @@ void TestSession::historySteps()
     send("B~~");
     QCOMPARE(m_dlg->m_nHistoryIndex, 11);
     m_dlg->control<CFormEdit>(Ctrl::Airline1)->setText(QStringLiteral("TYPED"));
-    m_dlg->OnHistorySpin(-1);
+    stepHistory(KeyUp);
     QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), QByteArray("A~~"));
     QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Airline1)->text(), QStringLiteral("TYPED"));
     m_dlg->OnSendMessage(); // resent from an older position: appended again
     QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("A~~"));
     QCOMPARE(m_dlg->m_nHistoryIndex, 12);
-    m_dlg->OnHistorySpin(+1);
+    stepHistory(KeyDown);
     QCOMPARE(m_notes->beeps, 1);
     QCOMPARE(m_dlg->m_nHistoryIndex, 12);
     for (int i = 0; i < 12; ++i)
-        m_dlg->OnHistorySpin(-1);
+        stepHistory(KeyUp);
     QCOMPARE(m_dlg->m_nHistoryIndex, 0);
     QCOMPARE(m_notes->beeps, 1);
-    m_dlg->OnHistorySpin(-1);
+    stepHistory(KeyUp);
     QCOMPARE(m_notes->beeps, 2);
     QCOMPARE(m_dlg->m_nHistoryIndex, 0);
     // Sending the newest entry's text from an older position adds nothing.
@@ -522,6 +528,68 @@ void TestSession::answerAndWait(const char *answer)
     QSignalSpy done(m_dlg.get(), &CQueryDlg::answerCompleted);
     m_server->send(Nul(answer));
     QVERIFY(done.wait());
+}
+
+void TestSession::stepHistory(HistoryInput input)
+{
+    auto *spin = m_dlg->control<CHistorySpin>(Ctrl::HistorySpin);
+    auto *arrow = spin->findChild<QWidget *>(
+        input == KeyUp || input == ClickUp || input == WheelUp ? "up" : "down");
+    switch (input) {
+    case KeyUp:
+    case KeyDown:
+        spin->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(spin, input == KeyUp ? Qt::Key_Up : Qt::Key_Down);
+        break;
+    case ClickUp:
+    case ClickDown:
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        break;
+    case WheelUp:
+    case WheelDown: {
+        // Over the arrow, then on to its parents while nobody accepts it, as
+        // the application passes on a wheel turned over a control.
+        const QPointF at = QRectF(arrow->rect()).center();
+        QWheelEvent wheel(at, arrow->mapToGlobal(at), {}, {0, input == WheelUp ? 120 : -120},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        for (QWidget *w = arrow; w; w = w->parentWidget()) {
+            wheel.setAccepted(true);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted())
+                break;
+        }
+        break;
+    }
+    }
+}
+
+void TestSession::historySpinInput_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("up key: older") << int(KeyUp) << 0 << QByteArray("A~~");
+    QTest::newRow("down key: newer") << int(KeyDown) << 2 << QByteArray("C~~");
+    QTest::newRow("up arrow: older") << int(ClickUp) << 0 << QByteArray("A~~");
+    QTest::newRow("down arrow: newer") << int(ClickDown) << 2 << QByteArray("C~~");
+    QTest::newRow("wheel up: nothing") << int(WheelUp) << 1 << QByteArray("TYPED");
+    QTest::newRow("wheel down: nothing") << int(WheelDown) << 1 << QByteArray("TYPED");
+}
+
+void TestSession::historySpinInput()
+{
+    QFETCH(int, input);
+    QFETCH(int, index);
+    QFETCH(QByteArray, shown);
+    m_dlg->m_aMessageHistory = {"A~~", "B~~", "C~~"};
+    m_dlg->m_nHistoryIndex = 1;
+    auto *message = m_dlg->control<CFormEdit>(Ctrl::Message);
+    message->setText(QStringLiteral("TYPED"));
+    activateWindow();
+    stepHistory(HistoryInput(input));
+    QCOMPARE(m_dlg->m_nHistoryIndex, index);
+    QCOMPARE(message->wireText(), shown);
+    QCOMPARE(m_notes->beeps, 0);
 }
 
 void TestSession::activateWindow()
