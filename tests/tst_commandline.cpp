@@ -57,14 +57,18 @@ void TestCommandLine::manners_data()
     const QString server = QStringLiteral(FAREPROBE_SERVER_PATH);
     const QString version = QStringLiteral(FAREPROBE_VERSION);
     QTest::newRow("window --help") << window << QStringList{"--help"} << Display::None << 0
-                                   << "Usage: " + window + " [options]\n" << QString();
+                                   << "Usage: " + window + " [options]\n"
+                                   << QString();
     QTest::newRow("window -h") << window << QStringList{"-h"} << Display::None << 0
-                               << "Usage: " + window + " [options]\n" << QString();
-    QTest::newRow("window --version") << window << QStringList{"--version"} << Display::None << 0
-                                      << "fareprobe " + version + "\n" << QString();
+                               << "Usage: " + window + " [options]\n"
+                               << QString();
+    QTest::newRow("window --version")
+        << window << QStringList{"--version"} << Display::None << 0 << "fareprobe " + version + "\n"
+        << QString();
     QTest::newRow("window Qt option and --version")
         << window << QStringList{"-platform", "offscreen", "--version"} << Display::None << 0
-        << "fareprobe " + version + "\n" << QString();
+        << "fareprobe " + version + "\n"
+        << QString();
     QTest::newRow("window unknown option")
         << window << QStringList{"--bogus"} << Display::Offscreen << 1 << QString()
         << "fareprobe: Unknown option 'bogus'.\n";
@@ -72,9 +76,11 @@ void TestCommandLine::manners_data()
         << window << QStringList{"--version", "--colour"} << Display::Offscreen << 1 << QString()
         << "fareprobe: Unknown option 'colour'.\n";
     QTest::newRow("server --help") << server << QStringList{"--help"} << Display::None << 0
-                                   << "Usage: " + server + " [options]\n" << QString();
+                                   << "Usage: " + server + " [options]\n"
+                                   << QString();
     QTest::newRow("server --version") << server << QStringList{"--version"} << Display::None << 0
-                                      << "fareprobe-server " + version + "\n" << QString();
+                                      << "fareprobe-server " + version + "\n"
+                                      << QString();
     QTest::newRow("server unknown option")
         << server << QStringList{"--prot", "7001"} << Display::None << 1 << QString()
         << "fareprobe-server: Unknown option 'prot'.\n";

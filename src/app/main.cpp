@@ -14,7 +14,8 @@ namespace {
 void NameApplication(const char *argv0)
 {
     // The program name captions message boxes and names the settings branch.
-    QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv0)).completeBaseName());
+    QCoreApplication::setApplicationName(
+        QFileInfo(QString::fromLocal8Bit(argv0)).completeBaseName());
     QCoreApplication::setApplicationVersion(QStringLiteral(FAREPROBE_VERSION));
 }
 
