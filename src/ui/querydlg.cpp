@@ -1,8 +1,10 @@
 #include "ui/querydlg.h"
 
 #include "form/settingsstore.h"
+#include "form/settingswriter.h"
 #include "session/inetsocket.h"
 #include "ui/aboutdlg.h"
+#include "ui/notify.h"
 #include "ui/programicon.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistactions.h"
@@ -204,8 +206,11 @@ void CQueryDlg::DestroyWindow()
         m_pSocket->Close();
     // What the operator typed since the last exchange is kept too.
     Exchange(true, true);
-    const auto store = OpenSettings();
-    WriteWindowSettings(*store, *this);
-    WriteReceiveLimits(*store, m_limits);
-    WriteMessageHistory(*store, m_aMessageHistory);
+    SettingsWriter writer;
+    WriteWindowSettings(writer.store(), *this);
+    WriteReceiveLimits(writer.store(), m_limits);
+    WriteMessageHistory(writer.store(), m_aMessageHistory);
+    // Told while the window still stands; the old file stays as it was.
+    if (!writer.commit())
+        ShowStoreFailure(this, writer.fileName(), writer.error());
 }
