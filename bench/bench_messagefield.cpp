@@ -13,6 +13,7 @@
 #include "ui/widgets.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -108,5 +109,22 @@ int main(int argc, char *argv[])
                     Median(back));
         dlg.m_aMessageHistory.clear(); // keep the settings file small
     }
+
+    // What the operator can no longer do: paste 8 MiB into the empty field.
+    SavedCopies saved{"FRA", "NYC", "", "127.0.0.1", 7000};
+    CQueryDlg dlg(saved);
+    dlg.show();
+    auto *edit = dlg.control<CFormEdit>(Ctrl::Message);
+    edit->clear();
+    edit->setFocus();
+    QApplication::clipboard()->setText(QString(8 << 20, u'A'));
+    QElapsedTimer clock;
+    clock.start();
+    edit->paste();
+    QCoreApplication::sendPostedEvents();
+    edit->repaint();
+    std::printf("paste of 8 MiB into the empty field: %.1f ms, field holds %lld characters\n",
+                clock.nsecsElapsed() / 1e6, qint64(edit->text().size()));
+    dlg.m_aMessageHistory.clear();
     return 0;
 }

@@ -279,9 +279,10 @@ void TestApp::unwritableStoreIsReportedOnce_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("settings path is a folder") << "folder" << QString::fromLocal8Bit(strerror(EISDIR));
-    QTest::newRow("settings folder is a file") << "parent file"
-                                               << QString::fromLocal8Bit(strerror(ENOTDIR));
+    QTest::newRow("settings path is a folder")
+        << "folder" << QString::fromLocal8Bit(strerror(EISDIR));
+    QTest::newRow("settings folder is a file")
+        << "parent file" << QString::fromLocal8Bit(strerror(ENOTDIR));
     // A full disk: the old file fits, the new one does not.
     QTest::newRow("file size limit") << "size limit" << QString::fromLocal8Bit(strerror(EFBIG));
     QTest::newRow("read-only folder") << "read-only" << QString::fromLocal8Bit(strerror(EACCES));
@@ -335,8 +336,7 @@ void TestApp::unwritableStoreIsReportedOnce()
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(left, QStringList(QFileInfo(path).fileName()));
     } else {
-        QFile kept(fault == QLatin1String("parent file") ? folder + QStringLiteral("/old")
-                                                         : path);
+        QFile kept(fault == QLatin1String("parent file") ? folder + QStringLiteral("/old") : path);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), before);
         QCOMPARE(left.size(), 1);

@@ -12,8 +12,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -392,8 +392,8 @@ void TestMainWindow::aboutBoxTexts()
 void TestMainWindow::messageFieldTakesTypingUpToItsLimit_data()
 {
     constexpr qsizetype limit = 1024 * 1024; // the documented bound
-    QTest::addColumn<QByteArray>("held"); // placed by the program
-    QTest::addColumn<qsizetype>("paste"); // characters pasted at the end
+    QTest::addColumn<QByteArray>("held");    // placed by the program
+    QTest::addColumn<qsizetype>("paste");    // characters pasted at the end
     QTest::addColumn<bool>("refused");
     QTest::newRow("paste up to the limit") << QByteArray("X") << limit - 1 << false;
     QTest::newRow("paste beyond the limit") << QByteArray("X") << limit << true;

@@ -2,10 +2,10 @@
 // the byte view; and that they leave the window's behaviour as it was.
 
 #include "form/settingsstore.h"
+#include "session/wiretext.h"
 #include "testsupport.h"
 #include "ui/findbar.h"
 #include "ui/linesearch.h"
-#include "session/wiretext.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/rawview.h"
@@ -294,20 +294,20 @@ void TestResultList::cancelledSaveWritesNothing()
 
 void TestResultList::failedSaveSaysSoAndKeepsTheList_data()
 {
-    QTest::addColumn<QString>("name"); // in the temporary folder unless absolute
+    QTest::addColumn<QString>("name");      // in the temporary folder unless absolute
     QTest::addColumn<QByteArray>("before"); // the target's content; null: no target
-    QTest::addColumn<qint64>("sizeLimit"); // 0: none
-    QTest::addColumn<QString>("reason"); // empty: any
-    QTest::newRow("missing folder") << "missing/folder/out.txt" << QByteArray() << qint64(0)
-                                    << QString();
+    QTest::addColumn<qint64>("sizeLimit");  // 0: none
+    QTest::addColumn<QString>("reason");    // empty: any
+    QTest::newRow("missing folder")
+        << "missing/folder/out.txt" << QByteArray() << qint64(0) << QString();
     // A full disk: the first write is cut short, the next one fails.
-    QTest::newRow("file size limit, new file") << "out.txt" << QByteArray() << qint64(65536)
-                                               << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("file size limit, new file")
+        << "out.txt" << QByteArray() << qint64(65536) << QString::fromLocal8Bit(strerror(EFBIG));
     QTest::newRow("file size limit, old file kept")
         << "out.txt" << QByteArray("OLD CONTENT\n") << qint64(65536)
         << QString::fromLocal8Bit(strerror(EFBIG));
-    QTest::newRow("device that takes nothing") << "/dev/full" << QByteArray() << qint64(0)
-                                               << QString::fromLocal8Bit(strerror(ENOSPC));
+    QTest::newRow("device that takes nothing")
+        << "/dev/full" << QByteArray() << qint64(0) << QString::fromLocal8Bit(strerror(ENOSPC));
 }
 
 void TestResultList::failedSaveSaysSoAndKeepsTheList()
@@ -656,8 +656,8 @@ void TestResultList::controlBytesShowAsSymbols()
     // Laid out as the row paints it, the text is one line (the symbols may
     // come from a slightly taller fallback font).
     const QFontMetrics metrics = m_list->fontMetrics();
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, 1 << 20, 1000),
-                                              Qt::AlignLeft | Qt::AlignVCenter, shown);
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, 1 << 20, 1000), Qt::AlignLeft | Qt::AlignVCenter, shown);
     QVERIFY2(bounds.height() < 2 * metrics.height(), qPrintable(QString::number(bounds.height())));
     // Copy and the list's text keep the bytes.
     QCOMPARE(m_list->text(0), line);

@@ -40,8 +40,9 @@ void ShowStoreFailure(QWidget *parent, const QString &fileName, const QString &r
     if (told.contains(fileName))
         return;
     told.insert(fileName);
-    ShowMessage(parent, QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden: %2")
-                            .arg(QDir::toNativeSeparators(fileName), reason));
+    ShowMessage(parent,
+                QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden: %2")
+                    .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 Notifier *SetNotifier(Notifier *notifier)

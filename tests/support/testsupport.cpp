@@ -8,8 +8,8 @@
 #include <QThread>
 
 #include <arpa/inet.h>
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
