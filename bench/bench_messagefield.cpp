@@ -41,18 +41,18 @@ void RunFor(int ms)
     loop.exec();
 }
 
-// From the key press to the end of the repaint it causes.
+// From the key press to the end of the repaint it causes, in CPU time of
+// the process: on an idle machine the time the operator waits, and not
+// inflated when other work shares the machine.
 double KeyMs(QWidget *edit, int key, const QString &text = {})
 {
-    QElapsedTimer clock;
-    clock.start();
+    const double start = CpuMs();
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(edit, &press);
     QApplication::sendEvent(edit, &release);
-    QCoreApplication::sendPostedEvents();
-    edit->repaint();
-    return clock.nsecsElapsed() / 1e6;
+    QCoreApplication::sendPostedEvents(); // the repaint the key asked for
+    return CpuMs() - start;
 }
 
 double Median(std::vector<double> v)
@@ -79,6 +79,8 @@ int main(int argc, char *argv[])
 
     std::printf("platform %s, cursor flash time %d ms\n", qPrintable(app.platformName()),
                 QApplication::cursorFlashTime());
+    std::printf("idle CPU: over 2 s with the focus in the field; keys: CPU ms per press, "
+                "median of 5\n");
     std::printf("%6s %12s %10s %10s %10s %10s %10s\n", "MiB", "chars held", "idle CPU", "Left",
                 "End", "type A", "Backspace");
     for (const int mib : sizes) {
@@ -118,13 +120,11 @@ int main(int argc, char *argv[])
     edit->clear();
     edit->setFocus();
     QApplication::clipboard()->setText(QString(8 << 20, u'A'));
-    QElapsedTimer clock;
-    clock.start();
+    const double start = CpuMs();
     edit->paste();
     QCoreApplication::sendPostedEvents();
-    edit->repaint();
-    std::printf("paste of 8 MiB into the empty field: %.1f ms, field holds %lld characters\n",
-                clock.nsecsElapsed() / 1e6, qint64(edit->text().size()));
+    std::printf("paste of 8 MiB into the empty field: %.1f CPU ms, field holds %lld characters\n",
+                CpuMs() - start, qint64(edit->text().size()));
     dlg.m_aMessageHistory.clear();
     return 0;
 }

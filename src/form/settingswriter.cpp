@@ -60,7 +60,8 @@ bool SettingsWriter::commit()
         m_error = stage.errorString();
         return false;
     }
-    if (m_store->status() != QSettings::NoError || !holdsEverything(stage.readAll())) {
+    // A format error only says the old file was odd; it is rewritten cleanly.
+    if (m_store->status() == QSettings::AccessError || !holdsEverything(stage.readAll())) {
         if (m_error.isEmpty())
             m_error = probeReason();
         return false;
@@ -85,11 +86,12 @@ bool SettingsWriter::holdsEverything(const QByteArray &written)
         return false;
     }
     check.close();
+    // The program's own keys: whatever else an old file held need not come
+    // back the same way, and is not what the operator would lose.
     const QSettings readBack(check.fileName(), QSettings::IniFormat);
-    const QStringList keys = m_store->allKeys();
-    if (readBack.allKeys().size() != keys.size())
-        return false;
-    for (const QString &key : keys) {
+    for (const QString &key : StoreKeys()) {
+        if (readBack.contains(key) != m_store->contains(key))
+            return false;
         // Read back, every value is text; compare them as text.
         if (readBack.value(key).toString() != m_store->value(key).toString())
             return false;

@@ -11,6 +11,12 @@
 
 #include <limits>
 
+namespace {
+// A line edit repaints its whole text at every cursor blink; from this
+// length on the cursor stands still, so an idle window stays idle.
+constexpr qsizetype kSteadyCursorChars = 64 * 1024;
+} // namespace
+
 class WireValidator final : public QValidator
 {
 public:
@@ -69,6 +75,12 @@ CFormEdit::CFormEdit(bool upperCase, bool digitsOnly, QWidget *parent)
     // Digits only from the keyboard: text the program places is not checked.
     if (digitsOnly)
         installEventFilter(new DigitsFilter(this));
+    // The line edit blinks its cursor through a private child that repaints
+    // the whole text each time; its timer events are held back for a long text.
+    for (QObject *child : children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetLineControl") == 0)
+            child->installEventFilter(this);
+    }
     connect(this, &QLineEdit::inputRejected, this, [this] {
         if (!m_validator->m_tooLong)
             return;
@@ -82,6 +94,15 @@ CFormEdit::CFormEdit(bool upperCase, bool digitsOnly, QWidget *parent)
                                       .arg(m_validator->m_limit));
         });
     });
+}
+
+bool CFormEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // The blink timer of the edit's text control: from a long text on the
+    // cursor stands still (visible: every key press shows it again).
+    if (event->type() == QEvent::Timer && watched != this && text().size() >= kSteadyCursorChars)
+        return true;
+    return QLineEdit::eventFilter(watched, event);
 }
 
 void CFormEdit::setInputLimit(qsizetype chars)

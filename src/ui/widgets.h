@@ -27,6 +27,9 @@ public:
     // kept whole whatever its length.
     void setInputLimit(qsizetype chars);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool m_upperCase;
     WireValidator *m_validator;
