@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -308,6 +309,9 @@ void TestResultList::failedSaveSaysSoAndKeepsTheList_data()
         << QString::fromLocal8Bit(strerror(EFBIG));
     QTest::newRow("device that takes nothing")
         << "/dev/full" << QByteArray() << qint64(0) << QString::fromLocal8Bit(strerror(ENOSPC));
+    // Opening a pipe would wait for a reader, and replacing it would destroy it.
+    QTest::newRow("pipe") << "pipe" << QByteArray() << qint64(0)
+                          << QStringLiteral("keine gewöhnliche Datei");
 }
 
 void TestResultList::failedSaveSaysSoAndKeepsTheList()
@@ -322,6 +326,9 @@ void TestResultList::failedSaveSaysSoAndKeepsTheList()
     fill(lines);
     m_list->setCurrentIndex(m_list->model()->index(1, 0));
     m_savePath = QDir::isAbsolutePath(name) ? name : m_dir->filePath(name);
+    const bool special = QDir::isAbsolutePath(name) || name == QLatin1String("pipe");
+    if (name == QLatin1String("pipe"))
+        QCOMPARE(mkfifo(QFile::encodeName(m_savePath).constData(), 0600), 0);
     if (!before.isNull()) {
         QFile old(m_savePath);
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -342,7 +349,10 @@ void TestResultList::failedSaveSaysSoAndKeepsTheList()
         QVERIFY(message.size() > prefix.size()); // the reason follows
     else
         QCOMPARE(message.mid(prefix.size()), reason);
-    if (!QDir::isAbsolutePath(name)) {
+    if (special) {
+        QVERIFY(QFileInfo::exists(m_savePath));
+        QVERIFY(!QFileInfo(m_savePath).isFile()); // a device or pipe stays what it was
+    } else {
         // No partial file: the target is as it was, and no temporary is left.
         QFile target(m_savePath);
         QCOMPARE(target.exists(), !before.isNull());
@@ -351,8 +361,6 @@ void TestResultList::failedSaveSaysSoAndKeepsTheList()
             QCOMPARE(target.readAll(), before);
         }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), before.isNull() ? 0 : 1);
-    } else {
-        QVERIFY(!QFileInfo(m_savePath).isFile()); // a device stays a device
     }
     QCOMPARE(m_list->count(), lines.size());
     for (int i = 0; i < lines.size(); ++i)

@@ -5,10 +5,11 @@
 #include "ui/resultlistmodel.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <array>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,10 +89,18 @@ bool WriteLines(const ResultListModel &lines, QIODevice &device, QString &error)
 
 bool SaveLines(const ResultListModel &lines, const QString &path, QString &error)
 {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        // A device or a pipe: there is no file to replace, and renaming a
-        // finished copy over it would destroy it.
+    struct stat target
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode) &&
+        !S_ISDIR(target.st_mode)) {
+        // A device: there is no file to replace, and renaming a finished
+        // copy over it would replace the device. A pipe could hold the
+        // window until a reader comes, so only character devices are written.
+        if (!S_ISCHR(target.st_mode)) {
+            error = QStringLiteral("keine gewöhnliche Datei");
+            return false;
+        }
         QFile device(path);
         if (!device.open(QIODevice::WriteOnly)) {
             error = device.errorString();

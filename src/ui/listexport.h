@@ -29,6 +29,6 @@ std::optional<QString> LinesText(const ResultListModel &lines, std::span<const L
 bool WriteLines(const ResultListModel &lines, QIODevice &device, QString &error);
 
 // The same into a file. A file that cannot be written completely is left as
-// it was; error then says why. A device (not a regular file) is written
-// directly.
+// it was; error then says why. A character device (/dev/null) is written
+// directly; a pipe or other special file is refused.
 bool SaveLines(const ResultListModel &lines, const QString &path, QString &error);
