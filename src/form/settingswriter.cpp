@@ -23,14 +23,28 @@ QString SystemReason(int error)
 
 SettingsWriter::SettingsWriter() : m_target(OpenSettings()->fileName())
 {
+    stage();
+    if (m_error.isEmpty()) {
+        m_store = std::make_unique<QSettings>(m_stagePath, QSettings::IniFormat);
+    } else {
+        m_scratch = std::make_unique<QTemporaryDir>();
+        m_store = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("scratch.conf")),
+                                              QSettings::IniFormat);
+    }
+}
+
+// A copy of the store's file beside it, under a name of its own.
+void SettingsWriter::stage()
+{
     const QFileInfo target(m_target);
     QDir().mkpath(target.path()); // when it cannot, making the stage says why
     m_stage.setFileTemplate(m_target + QStringLiteral(".XXXXXX"));
     if (!m_stage.open()) {
         m_error = m_stage.errorString();
-    } else if ((m_stagePath = m_stage.fileName()).isEmpty()) {
-        m_error = m_stage.errorString();
-    } else if (target.isFile()) {
+        return;
+    }
+    m_stagePath = m_stage.fileName();
+    if (target.isFile()) {
         QFile old(m_target);
         if (!old.open(QIODevice::ReadOnly))
             m_error = old.errorString();
@@ -39,13 +53,6 @@ SettingsWriter::SettingsWriter() : m_target(OpenSettings()->fileName())
         m_stage.setPermissions(old.permissions());
     }
     m_stage.close();
-    if (m_error.isEmpty()) {
-        m_store = std::make_unique<QSettings>(m_stagePath, QSettings::IniFormat);
-    } else {
-        m_scratch = std::make_unique<QTemporaryDir>();
-        m_store = std::make_unique<QSettings>(m_scratch->filePath(QStringLiteral("scratch.conf")),
-                                              QSettings::IniFormat);
-    }
 }
 
 SettingsWriter::~SettingsWriter() = default;

@@ -32,6 +32,7 @@ public:
     QString error() const { return m_error; }
 
 private:
+    void stage();
     bool holdsEverything(const QByteArray &written);
     QString probeReason() const;
 

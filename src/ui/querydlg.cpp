@@ -42,10 +42,10 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     // must not make itself the default.
     for (QPushButton *b : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
         b->setAutoDefault(b->isDefault());
-    // A line edit lays out and paints its whole text at every cursor blink
-    // and key press: at a megabyte that is a third of a core and a third of
-    // a second per key. The operator's typing and pasting stop there; a
-    // longer text the program places (a stored or composed request) stays whole.
+    // A line edit lays out and paints its whole text at every key press: at
+    // a megabyte that is a fifth of a second per key. The operator's typing
+    // and pasting stop there; a longer text the program places (a stored or
+    // composed request) stays whole.
     control<CFormEdit>(Ctrl::Message)->setInputLimit(kMaxTypedMessage);
     ConnectCommands();
 }
