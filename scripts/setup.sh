@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the window need.
 set -euo pipefail
-packages=(qt6-base-dev cmake ninja-build g++ fonts-dejavu-core "$@")
+# fonts-symbola draws the symbols that stand for control bytes in the result list.
+packages=(qt6-base-dev cmake ninja-build g++ fonts-dejavu-core fonts-symbola "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

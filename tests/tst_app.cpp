@@ -11,10 +11,17 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -33,6 +40,8 @@ private slots:
     void closeWithSessionSendsCloseRequestFirst();
     void unreadableOrOddStore_data();
     void unreadableOrOddStore();
+    void unwritableStoreIsReportedOnce_data();
+    void unwritableStoreIsReportedOnce();
 
 private:
     // Start-up up to the shown window.
@@ -264,6 +273,74 @@ void TestApp::unreadableOrOddStore()
     QCOMPARE(Edit(dlg, Ctrl::Departure), departure);
     QCOMPARE(Checked(dlg, Ctrl::Economy), economy);
     finish();
+}
+
+void TestApp::unwritableStoreIsReportedOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("settings path is a folder")
+        << "folder" << QString::fromLocal8Bit(strerror(EISDIR));
+    QTest::newRow("settings folder is a file")
+        << "parent file" << QString::fromLocal8Bit(strerror(ENOTDIR));
+    // A full disk: the old file fits, the new one does not.
+    QTest::newRow("file size limit") << "size limit" << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("read-only folder") << "read-only" << QString::fromLocal8Bit(strerror(EACCES));
+}
+
+void TestApp::unwritableStoreIsReportedOnce()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    if (fault == QLatin1String("read-only") && geteuid() == 0)
+        QSKIP("root writes into a read-only folder");
+    // Just below the size limit below, so that the window's keys and the
+    // application's five both go beyond it.
+    QByteArray before("[ServerSettings]\nAirline1=LH\nMessage9=OLD\nMessage0=");
+    before += QByteArray(4040 - before.size() - 1, 'X') + '\n';
+    QFile old(m_settings->path());
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    QCOMPARE(old.write(before), before.size());
+    old.close();
+    const QString folder = QFileInfo(m_settings->path()).path();
+    QString path = m_settings->path();
+    CQueryDlg *dlg = start();
+    dlg->control<CFormEdit>(Ctrl::Airline1)->setText(QStringLiteral("UA"));
+    dlg->m_aMessageHistory.append(QByteArray(64 * 1024, 'M'));
+
+    std::optional<FileSizeLimit> limit;
+    if (fault == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(folder).mkdir(QFileInfo(path).fileName()));
+    } else if (fault == QLatin1String("parent file")) {
+        path = folder + QStringLiteral("/old/fareprobe.conf");
+        QVERIFY(QFile::rename(m_settings->path(), folder + QStringLiteral("/old")));
+        SetSettingsFileOverride(path);
+    } else if (fault == QLatin1String("size limit")) {
+        limit.emplace(4096);
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    finish();
+    limit.reset();
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    // One message, naming the file and the reason, however many steps failed.
+    QCOMPARE(m_notes->messages,
+             QStringList(QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert "
+                                        "werden: %2")
+                             .arg(QDir::toNativeSeparators(path), reason)));
+    // Whatever stood there before still does, and nothing half-written is left.
+    QStringList left = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    if (fault == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(left, QStringList(QFileInfo(path).fileName()));
+    } else {
+        QFile kept(fault == QLatin1String("parent file") ? folder + QStringLiteral("/old") : path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        QCOMPARE(left.size(), 1);
+    }
 }
 
 QTEST_MAIN(TestApp)

@@ -362,7 +362,12 @@ void TestHostile::megabytesWithoutNul()
     const QString shown = m_dlg->m_listResults->model()->index(0, 0).data().toString();
     QCOMPARE(shown.size(), ResultListModel::kMaxShownChars + 1); // and the ellipsis
     QVERIFY(shown.endsWith(QChar(0x2026)));
-    QVERIFY(shown.startsWith(WireToText(field.first(field.indexOf('\t')))));
+    QString start = WireToText(field.first(field.indexOf('\t')));
+    for (QChar &c : start) {
+        if (c.unicode() < 0x20)
+            c = QChar(char16_t(0x2400 + c.unicode())); // control characters show as symbols
+    }
+    QVERIFY(shown.startsWith(start));
     QCOMPARE(m_done->size(), ExpectedCompletions(stream));
     QCOMPARE(m_dlg->m_pSocket->m_bAwaitingReply, 0);
     QVERIFY(m_notes->messages.isEmpty());

@@ -11,10 +11,13 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -42,6 +45,8 @@ private slots:
     void systemCommands_data();
     void systemCommands();
     void aboutBoxTexts();
+    void messageFieldTakesTypingUpToItsLimit_data();
+    void messageFieldTakesTypingUpToItsLimit();
 
 private:
     CQueryDlg *makeWindow();
@@ -382,6 +387,53 @@ void TestMainWindow::aboutBoxTexts()
     }
     QCOMPARE(m_dlg->m_strDeparture, before.m_strDeparture);
     QCOMPARE(m_dlg->m_nServerPort, before.m_nServerPort);
+}
+
+void TestMainWindow::messageFieldTakesTypingUpToItsLimit_data()
+{
+    constexpr qsizetype limit = 1024 * 1024; // the documented bound
+    QTest::addColumn<QByteArray>("held");    // placed by the program
+    QTest::addColumn<qsizetype>("paste");    // characters pasted at the end
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("paste up to the limit") << QByteArray("X") << limit - 1 << false;
+    QTest::newRow("paste beyond the limit") << QByteArray("X") << limit << true;
+    QTest::newRow("stored text beyond the limit stays whole")
+        << QByteArray(2 * limit, 'M') << qsizetype(0) << false;
+}
+
+void TestMainWindow::messageFieldTakesTypingUpToItsLimit()
+{
+    QFETCH(QByteArray, held);
+    QFETCH(qsizetype, paste);
+    QFETCH(bool, refused);
+    m_dlg->m_aMessageHistory.append(held);
+    m_dlg->m_strMessage = held;
+    m_dlg->UpdateData(false);
+    auto *field = m_dlg->control<CFormEdit>(Ctrl::Message);
+    field->setFocus();
+    field->end(false);
+    if (paste > 0) {
+        QGuiApplication::clipboard()->setText(QString(paste, u'a'));
+        QTest::keySequence(field, QKeySequence::Paste);
+    }
+    const QByteArray expected = refused ? held : held + QByteArray(paste, 'A');
+    QCOMPARE(field->text().size(), expected.size());
+    QVERIFY(field->wireText() == expected);
+    if (refused) {
+        QTRY_COMPARE(m_notes->messages,
+                     QStringList(QStringLiteral("Der Text ist zu lang: dieses Feld nimmt "
+                                                "höchstens 1048576 Zeichen an.")));
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(m_notes->messages.isEmpty());
+    }
+    // The history and the store keep what the program placed, whole.
+    m_dlg->reject();
+    QVERIFY(m_dlg->m_aMessageHistory.last() == held);
+    const QString stored = QSettings(m_settings->path(), QSettings::IniFormat)
+                               .value(QStringLiteral("ServerSettings/Message9"))
+                               .toString();
+    QCOMPARE(stored.size(), held.size());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -2,6 +2,7 @@
 // the byte view; and that they leave the window's behaviour as it was.
 
 #include "form/settingsstore.h"
+#include "session/wiretext.h"
 #include "testsupport.h"
 #include "ui/findbar.h"
 #include "ui/linesearch.h"
@@ -20,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace testsupport;
 
@@ -49,6 +56,7 @@ private slots:
     void saveWritesTheBytesAsReceived_data();
     void saveWritesTheBytesAsReceived();
     void cancelledSaveWritesNothing();
+    void failedSaveSaysSoAndKeepsTheList_data();
     void failedSaveSaysSoAndKeepsTheList();
     void foldTable_data();
     void foldTable();
@@ -63,6 +71,8 @@ private slots:
     void hexDump_data();
     void hexDump();
     void doubleClickStillAppendsTheLine();
+    void controlBytesShowAsSymbols_data();
+    void controlBytesShowAsSymbols();
 
 private:
     void fill(const QByteArrayList &lines, bool show = true);
@@ -283,19 +293,75 @@ void TestResultList::cancelledSaveWritesNothing()
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty());
 }
 
+void TestResultList::failedSaveSaysSoAndKeepsTheList_data()
+{
+    QTest::addColumn<QString>("name");      // in the temporary folder unless absolute
+    QTest::addColumn<QByteArray>("before"); // the target's content; null: no target
+    QTest::addColumn<qint64>("sizeLimit");  // 0: none
+    QTest::addColumn<QString>("reason");    // empty: any
+    QTest::newRow("missing folder")
+        << "missing/folder/out.txt" << QByteArray() << qint64(0) << QString();
+    // A full disk: the first write is cut short, the next one fails.
+    QTest::newRow("file size limit, new file")
+        << "out.txt" << QByteArray() << qint64(65536) << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("file size limit, old file kept")
+        << "out.txt" << QByteArray("OLD CONTENT\n") << qint64(65536)
+        << QString::fromLocal8Bit(strerror(EFBIG));
+    QTest::newRow("device that takes nothing")
+        << "/dev/full" << QByteArray() << qint64(0) << QString::fromLocal8Bit(strerror(ENOSPC));
+    // Opening a pipe would wait for a reader, and replacing it would destroy it.
+    QTest::newRow("pipe") << "pipe" << QByteArray() << qint64(0)
+                          << QStringLiteral("keine gewöhnliche Datei");
+}
+
 void TestResultList::failedSaveSaysSoAndKeepsTheList()
 {
-    const QByteArrayList lines{"ONE", kHigh, "THREE"};
+    QFETCH(QString, name);
+    QFETCH(QByteArray, before);
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, reason);
+    QByteArrayList lines{"ONE", kHigh, "THREE"};
+    for (int i = 0; i < 2000; ++i)
+        lines << QByteArray(100, char('A' + i % 26));
     fill(lines);
     m_list->setCurrentIndex(m_list->model()->index(1, 0));
-    m_savePath = m_dir->filePath(QStringLiteral("missing/folder/out.txt"));
-    action("saveAsAction")->trigger();
+    m_savePath = QDir::isAbsolutePath(name) ? name : m_dir->filePath(name);
+    const bool special = QDir::isAbsolutePath(name) || name == QLatin1String("pipe");
+    if (name == QLatin1String("pipe"))
+        QCOMPARE(mkfifo(QFile::encodeName(m_savePath).constData(), 0600), 0);
+    if (!before.isNull()) {
+        QFile old(m_savePath);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(before), before.size());
+    }
+    {
+        std::optional<FileSizeLimit> limit;
+        if (sizeLimit > 0)
+            limit.emplace(sizeLimit);
+        action("saveAsAction")->trigger();
+    }
     QCOMPARE(m_notes->messages.size(), 1);
     const QString prefix =
         QStringLiteral("Die Datei %1 konnte nicht geschrieben werden: ").arg(m_savePath);
-    QVERIFY2(m_notes->messages.first().startsWith(prefix), qPrintable(m_notes->messages.first()));
-    QVERIFY(m_notes->messages.first().size() > prefix.size()); // the reason follows
-    QVERIFY(!QFile::exists(m_savePath));
+    const QString &message = m_notes->messages.first();
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    if (reason.isEmpty())
+        QVERIFY(message.size() > prefix.size()); // the reason follows
+    else
+        QCOMPARE(message.mid(prefix.size()), reason);
+    if (special) {
+        QVERIFY(QFileInfo::exists(m_savePath));
+        QVERIFY(!QFileInfo(m_savePath).isFile()); // a device or pipe stays what it was
+    } else {
+        // No partial file: the target is as it was, and no temporary is left.
+        QFile target(m_savePath);
+        QCOMPARE(target.exists(), !before.isNull());
+        if (!before.isNull()) {
+            QVERIFY(target.open(QIODevice::ReadOnly));
+            QCOMPARE(target.readAll(), before);
+        }
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), before.isNull() ? 0 : 1);
+    }
     QCOMPARE(m_list->count(), lines.size());
     for (int i = 0; i < lines.size(); ++i)
         QCOMPARE(m_list->text(i), lines.at(i));
@@ -571,6 +637,43 @@ void TestResultList::doubleClickStillAppendsTheLine()
     QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseRelease(m_list->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_dlg->m_strMessage, QByteArray("X4711-2"));
+}
+
+void TestResultList::controlBytesShowAsSymbols_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("every byte value") << ByteRange(0x01, 0xFF);
+    QTest::newRow("line feed") << QByteArray("FIRST\nSECOND");
+    QTest::newRow("carriage return and form feed") << QByteArray("A\r\fB\x1f");
+}
+
+void TestResultList::controlBytesShowAsSymbols()
+{
+    QFETCH(QByteArray, line);
+    fill({line, "NEXT"});
+    const QString shown = m_list->model()->index(0, 0).data().toString();
+    // Each control byte but TAB is one visible symbol; nothing else changes.
+    QString expected;
+    for (const QChar c : WireToText(line)) {
+        if (c == u'\t')
+            expected += QString(8 - expected.size() % 8, u' ');
+        else
+            expected += c.unicode() < 0x20 ? QChar(0x2400 + c.unicode()) : c;
+    }
+    QCOMPARE(shown, expected);
+    // Laid out as the row paints it, the text is one line (the symbols may
+    // come from a slightly taller fallback font).
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, 1 << 20, 1000), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    QVERIFY2(bounds.height() < 2 * metrics.height(), qPrintable(QString::number(bounds.height())));
+    // Copy and the list's text keep the bytes.
+    QCOMPARE(m_list->text(0), line);
+    m_list->selectionModel()->select(m_list->model()->index(0, 0), QItemSelectionModel::Select);
+    m_list->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), m_list);
+    QTest::keySequence(m_list, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), WireToText(line));
 }
 
 QTEST_MAIN(TestResultList)

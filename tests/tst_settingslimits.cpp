@@ -280,7 +280,8 @@ void TestSettingsLimits::oddFilesStartWithDefaults()
     QVERIFY(m_dlg->UpdateData(true));
     const Values stored = readValues();
     finish();
-    QVERIFY(m_notes->messages.isEmpty()); // failures of the store are not reported
+    // Only a store that cannot be written is reported, once.
+    QCOMPARE(m_notes->messages.size(), setup == Setup::Folder ? 1 : 0);
     if (unreadable)
         return;
     QVERIFY(start());

@@ -1,6 +1,7 @@
 #include "app/queryapp.h"
 
 #include "form/settingsstore.h"
+#include "form/settingswriter.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
 
@@ -35,8 +36,10 @@ CQueryDlg *CQueryApp::InitInstance()
 
 void CQueryApp::ExitInstance()
 {
-    const auto store = OpenSettings();
-    WriteSavedCopies(*store, m_saved);
+    SettingsWriter writer;
+    WriteSavedCopies(writer.store(), m_saved);
+    if (!writer.commit())
+        ShowStoreFailure(nullptr, writer.fileName(), writer.error());
 }
 
 int CQueryApp::Run()

@@ -86,6 +86,22 @@ qint64 ReadByteCount(QSettings &store, const char *key)
 
 } // namespace
 
+QStringList StoreKeys()
+{
+    using namespace SettingsKeys;
+    QStringList keys;
+    for (const char *key : {kPort, kServerIP, kDeparture, kArrival, kDepDate})
+        keys << SectionKey(key);
+    for (const TextKey &k : kTextKeys)
+        keys << SectionKey(k.key);
+    for (const IntKey &k : kIntKeys)
+        keys << SectionKey(k.key);
+    for (int i = 0; i < kHistoryKeys; ++i)
+        keys << SectionKey(MessageKey(i).constData());
+    keys << LimitsKey(kMaxAnswerBytes) << LimitsKey(kMaxFieldBytes);
+    return keys;
+}
+
 void SetSettingsFileOverride(const QString &path)
 {
     g_overridePath = path;

@@ -28,6 +28,9 @@ inline constexpr char kMaxAnswerBytes[] = "MaxAnswerBytes";
 inline constexpr char kMaxFieldBytes[] = "MaxFieldBytes";
 } // namespace SettingsKeys
 
+// Every key the program writes, as "section/key".
+QStringList StoreKeys();
+
 // Where the store lives. An empty path (the default) means the platform's
 // native per-user store; tests point it at a file of their own.
 void SetSettingsFileOverride(const QString &path);

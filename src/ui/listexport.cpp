@@ -1,11 +1,15 @@
 #include "ui/listexport.h"
 
+#include "form/filewrite.h"
 #include "session/wiretext.h"
 #include "ui/resultlistmodel.h"
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <array>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,38 +63,65 @@ std::optional<QString> LinesText(const ResultListModel &lines, std::span<const L
     return text;
 }
 
-bool SaveLines(const ResultListModel &lines, const QString &path, QString &error)
+bool WriteLines(const ResultListModel &lines, QIODevice &device, QString &error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
     QByteArray buffer;
     buffer.reserve(kWriteChunk);
-    const auto writeBuffer = [&] {
-        const bool ok = file.write(buffer) == buffer.size();
-        buffer.clear();
-        return ok;
-    };
     const qsizetype count = lines.lineCount();
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArrayView line = lines.lineView(i);
-        if (buffer.size() + line.size() + 1 > kWriteChunk && !buffer.isEmpty() && !writeBuffer())
-            break;
+        if (buffer.size() + line.size() + 1 > kWriteChunk && !buffer.isEmpty()) {
+            if (!WriteAll(device, buffer, error))
+                return false;
+            buffer.clear();
+        }
         if (line.size() + 1 > kWriteChunk) {
             // A line longer than the chunk goes out on its own.
-            if (file.write(line.data(), line.size()) != line.size() || file.write("\n", 1) != 1)
-                break;
+            if (!WriteAll(device, line, error) || !WriteAll(device, "\n", error))
+                return false;
             continue;
         }
         buffer.append(line);
         buffer.append('\n');
     }
-    if (!buffer.isEmpty())
-        writeBuffer();
-    if (file.error() != QFileDevice::NoError) {
+    return WriteAll(device, buffer, error);
+}
+
+bool SaveLines(const ResultListModel &lines, const QString &path, QString &error)
+{
+    struct stat target
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode) &&
+        !S_ISDIR(target.st_mode)) {
+        // A device: there is no file to replace, and renaming a finished
+        // copy over it would replace the device. A pipe could hold the
+        // window until a reader comes, so only character devices are written.
+        if (!S_ISCHR(target.st_mode)) {
+            error = QStringLiteral("keine gewöhnliche Datei");
+            return false;
+        }
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly)) {
+            error = device.errorString();
+            return false;
+        }
+        if (!WriteLines(lines, device, error))
+            return false;
+        if (!device.flush()) {
+            error = device.errorString();
+            return false;
+        }
+        return true;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
+        return false;
+    }
+    if (!WriteLines(lines, file, error) || !file.flush()) {
+        if (error.isEmpty())
+            error = file.errorString();
         file.cancelWriting();
         return false;
     }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+class QIODevice;
 class ResultListModel;
 
 // Lines first..last, both included.
@@ -23,6 +24,11 @@ struct LineRange
 std::optional<QString> LinesText(const ResultListModel &lines, std::span<const LineRange> ranges,
                                  qsizetype maxBytes);
 
-// Writes every line, bytes as stored, each followed by "\n". A file that
-// cannot be written completely is left as it was; error then says why.
+// Writes every line, bytes as stored, each followed by "\n". False, with
+// the system's reason in error, when the device did not take every byte.
+bool WriteLines(const ResultListModel &lines, QIODevice &device, QString &error);
+
+// The same into a file. A file that cannot be written completely is left as
+// it was; error then says why. A character device (/dev/null) is written
+// directly; a pipe or other special file is refused.
 bool SaveLines(const ResultListModel &lines, const QString &path, QString &error);

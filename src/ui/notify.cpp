@@ -1,7 +1,9 @@
 #include "ui/notify.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
+#include <QSet>
 
 namespace {
 
@@ -30,6 +32,17 @@ void ShowMessage(QWidget *parent, const QString &text)
 void Beep()
 {
     g_notifier->beep();
+}
+
+void ShowStoreFailure(QWidget *parent, const QString &fileName, const QString &reason)
+{
+    static QSet<QString> told;
+    if (told.contains(fileName))
+        return;
+    told.insert(fileName);
+    ShowMessage(parent,
+                QStringLiteral("Die Einstellungen konnten nicht in %1 gespeichert werden: %2")
+                    .arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 Notifier *SetNotifier(Notifier *notifier)

@@ -19,5 +19,9 @@ public:
 void ShowMessage(QWidget *parent, const QString &text);
 void Beep();
 
+// Tells that the settings could not be stored in fileName. Once per file in
+// a run: the window's keys and the application's own go to the same file.
+void ShowStoreFailure(QWidget *parent, const QString &fileName, const QString &reason);
+
 // Replaces the notifier (nullptr restores the real one); returns the previous.
 Notifier *SetNotifier(Notifier *notifier);

@@ -1,8 +1,10 @@
 #include "ui/querydlg.h"
 
 #include "form/settingsstore.h"
+#include "form/settingswriter.h"
 #include "session/inetsocket.h"
 #include "ui/aboutdlg.h"
+#include "ui/notify.h"
 #include "ui/programicon.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistactions.h"
@@ -35,6 +37,11 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     BuildControls(this, MainWindowControls(), kMainWindowWidth, kMainWindowHeight);
     m_listResults = control<CResultList>(Ctrl::ResultList);
     new ResultListActions(m_listResults);
+    // A line edit lays out and paints its whole text at every key press: at
+    // a megabyte that is a fifth of a second per key. The operator's typing
+    // and pasting stop there; a longer text the program places (a stored or
+    // composed request) stays whole.
+    control<CFormEdit>(Ctrl::Message)->setInputLimit(kMaxTypedMessage);
     ConnectCommands();
 }
 
@@ -200,8 +207,11 @@ void CQueryDlg::DestroyWindow()
         m_pSocket->Close();
     // What the operator typed since the last exchange is kept too.
     Exchange(true, true);
-    const auto store = OpenSettings();
-    WriteWindowSettings(*store, *this);
-    WriteReceiveLimits(*store, m_limits);
-    WriteMessageHistory(*store, m_aMessageHistory);
+    SettingsWriter writer;
+    WriteWindowSettings(writer.store(), *this);
+    WriteReceiveLimits(writer.store(), m_limits);
+    WriteMessageHistory(writer.store(), m_aMessageHistory);
+    // Told while the window still stands; the old file stays as it was.
+    if (!writer.commit())
+        ShowStoreFailure(this, writer.fileName(), writer.error());
 }

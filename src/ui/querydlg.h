@@ -91,6 +91,8 @@ public:
     QIcon m_hIcon;
 
     static constexpr unsigned kAboutCommand = 16;
+    // The most characters typing or pasting may leave in the message field.
+    static constexpr qsizetype kMaxTypedMessage = 1024 * 1024;
 
 signals:
     // An answer's closing empty field arrived and the list shows it whole.

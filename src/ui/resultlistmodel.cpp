@@ -118,7 +118,17 @@ QString ResultListModel::DisplayText(QByteArrayView line)
 {
     const bool cut = line.size() > kMaxShownChars;
     QString text = WireToText(cut ? line.first(kMaxShownChars) : line);
-    if (text.contains(QLatin1Char('\t'))) {
+    // A control character would break the row into several text lines or
+    // vanish; each shows as its symbol from the control pictures block.
+    bool tabs = false;
+    for (QChar &c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t')
+            tabs = true;
+        else if (u < 0x20)
+            c = QChar(char16_t(0x2400 + u));
+    }
+    if (tabs) {
         QString expanded;
         expanded.reserve(text.size() + 16);
         for (const QChar c : std::as_const(text)) {

@@ -45,7 +45,8 @@ public:
     // list shows this much of a line and an ellipsis; it keeps every byte.
     static constexpr qsizetype kMaxShownChars = 10000;
 
-    // Tab characters expand to tab stops every eight columns.
+    // Tab characters expand to tab stops every eight columns; other control
+    // characters show as symbols (U+2400 + the byte), so a row is one line.
     static QString DisplayText(QByteArrayView line);
 
 private:

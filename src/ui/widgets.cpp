@@ -1,15 +1,21 @@
 #include "ui/widgets.h"
 
 #include "session/wiretext.h"
+#include "ui/notify.h"
 
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QValidator>
 
 #include <limits>
 
 namespace {
+// A line edit repaints its whole text at every cursor blink; from this
+// length on the cursor stands still, so an idle window stays idle.
+constexpr qsizetype kSteadyCursorChars = 64 * 1024;
+} // namespace
 
 class WireValidator final : public QValidator
 {
@@ -18,6 +24,9 @@ public:
 
     State validate(QString &input, int &) const override
     {
+        m_tooLong = m_limit > 0 && input.size() > m_limit;
+        if (m_tooLong)
+            return Invalid;
         for (const QChar c : std::as_const(input)) {
             if (!IsWireChar(c))
                 return Invalid;
@@ -27,9 +36,15 @@ public:
         return Acceptable;
     }
 
+    qsizetype m_limit = 0;
+    // Whether the last input refused was refused for its length.
+    mutable bool m_tooLong = false;
+
 private:
     bool m_upperCase;
 };
+
+namespace {
 
 class DigitsFilter final : public QObject
 {
@@ -51,15 +66,48 @@ public:
 } // namespace
 
 CFormEdit::CFormEdit(bool upperCase, bool digitsOnly, QWidget *parent)
-    : QLineEdit(parent), m_upperCase(upperCase)
+    : QLineEdit(parent), m_upperCase(upperCase), m_validator(new WireValidator(upperCase, this))
 {
     // A line edit cuts its text at 32767 characters by default; composed
     // requests pass through the message field and must leave whole.
     setMaxLength(std::numeric_limits<int>::max());
-    setValidator(new WireValidator(upperCase, this));
+    setValidator(m_validator);
     // Digits only from the keyboard: text the program places is not checked.
     if (digitsOnly)
         installEventFilter(new DigitsFilter(this));
+    // The line edit blinks its cursor through a private child that repaints
+    // the whole text each time; its timer events are held back for a long text.
+    for (QObject *child : children()) {
+        if (qstrcmp(child->metaObject()->className(), "QWidgetLineControl") == 0)
+            child->installEventFilter(this);
+    }
+    connect(this, &QLineEdit::inputRejected, this, [this] {
+        if (!m_validator->m_tooLong)
+            return;
+        // Told once the edit has finished refusing, not from inside it; a
+        // longer text the program placed is not a refusal.
+        QTimer::singleShot(0, this, [this] {
+            if (text().size() > m_validator->m_limit)
+                return;
+            ShowMessage(window(), QStringLiteral("Der Text ist zu lang: dieses Feld nimmt "
+                                                 "höchstens %1 Zeichen an.")
+                                      .arg(m_validator->m_limit));
+        });
+    });
+}
+
+bool CFormEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    // The blink timer of the edit's text control: from a long text on the
+    // cursor stands still (visible: every key press shows it again).
+    if (event->type() == QEvent::Timer && watched != this && text().size() >= kSteadyCursorChars)
+        return true;
+    return QLineEdit::eventFilter(watched, event);
+}
+
+void CFormEdit::setInputLimit(qsizetype chars)
+{
+    m_validator->m_limit = chars;
 }
 
 void CFormEdit::setWireText(const QByteArray &bytes)

@@ -39,6 +39,21 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A real write fault that holds for root too: while it lives, no file of
+// this process may grow beyond maxBytes, so a write that crosses the limit
+// is cut short and the next fails with EFBIG, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 maxBytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    qint64 m_previous;
+};
+
 // The NUL-terminated fields of one request, up to its closing empty field.
 QByteArrayList Fields(QByteArrayView request);
 
