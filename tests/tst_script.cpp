@@ -73,7 +73,7 @@ void TestScript::validLinesPrintCanonically_data()
     QTest::newRow("text that starts like an option")
         << QByteArray("send \\x70ad=1~~") << "send \\x70ad=1~~";
     QTest::newRow("lines") << kSend + "expect lines 3"
-                           << "send ##X~~\nexpect lines = 3";
+                           << "send ##X~~\nexpect lines 3";
     QTest::newRow("lines at least") << kSend + "expect lines >= 1"
                                     << "send ##X~~\nexpect lines >= 1";
     QTest::newRow("bytes below") << kSend + "expect bytes < 100"
@@ -252,7 +252,7 @@ void TestScript::checksOnAnAnswer_data()
     QTest::newRow("bytes") << QByteArray("bytes 5") << QByteArray("A|B") << complete << true << "5"
                            << 0;
     QTest::newRow("elapsed below")
-        << QByteArray("elapsed < 40") << QByteArray("A") << complete << false << "40 ms" << 0;
+        << QByteArray("elapsed < 40") << QByteArray("A") << complete << false << "40.000 ms" << 0;
     QTest::newRow("end complete") << QByteArray("end complete") << QByteArray("A") << complete
                                   << true << "complete" << 0;
     QTest::newRow("end closed, was reset") << QByteArray("end closed") << QByteArray("A")
@@ -260,7 +260,7 @@ void TestScript::checksOnAnAnswer_data()
     QTest::newRow("silence kept") << QByteArray("silence 100") << QByteArray()
                                   << int(AnswerEnding::ServerClosed) << true << "no byte" << 0;
     QTest::newRow("silence broken") << QByteArray("silence 100") << QByteArray("A") << complete
-                                    << false << "first byte after 30 ms" << 0;
+                                    << false << "first byte after 30.000 ms" << 0;
     QTest::newRow("line is") << QByteArray("line 2 is B") << QByteArray("A|B") << complete << true
                              << "B" << 2;
     QTest::newRow("line is not") << QByteArray("line 1 is B") << QByteArray("A|B") << complete
@@ -417,7 +417,7 @@ void TestScript::recordedScriptChecksTheAnswer()
                                   "# against a test server\n"
                                   "\n"
                                   "send ##GETAIRPORTS~FILTER=FRA~~\n"
-                                  "expect lines = 2\n"
+                                  "expect lines 2\n"
                                   "expect line 1 is FRA=FRANKFURT\n"
                                   "expect line 2 is FRAX=\\~\\\\\\{x}\n"
                                   "expect elapsed < 1000\n"
@@ -425,8 +425,8 @@ void TestScript::recordedScriptChecksTheAnswer()
                                   "\n"
                                   "send ##HUGE~~\n"
                                   "expect end closed\n"
-                                  "expect lines = 100000\n"
-                                  "expect bytes = 12300000\n"));
+                                  "expect lines 100000\n"
+                                  "expect bytes 12300000\n"));
     const ScriptParseResult parsed = Parse(text.toUtf8());
     QVERIFY2(parsed.ok(), qPrintable(parsed.error));
     ScriptAnswer answer = Answer("FRA=FRANKFURT|FRAX=~\\{x}");

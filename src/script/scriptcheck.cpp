@@ -7,7 +7,7 @@
 
 namespace {
 
-bool Holds(Compare compare, qint64 observed, qint64 bound)
+bool Holds(Compare compare, double observed, qint64 bound)
 {
     switch (compare) {
     case Compare::Equal:
@@ -36,13 +36,18 @@ QString EndingText(AnswerEnding ending)
     return QLatin1String(texts[int(ending)]);
 }
 
-CheckOutcome Figure(Compare compare, qint64 observed, qint64 bound, const char *unit)
+CheckOutcome Figure(Compare compare, qint64 observed, qint64 bound)
 {
     CheckOutcome out;
-    out.passed = Holds(compare, observed, bound);
-    out.expected = CompareText(compare) + QString::number(bound) + QLatin1String(unit);
-    out.observed = QString::number(observed) + QLatin1String(unit);
+    out.passed = Holds(compare, double(observed), bound);
+    out.expected = CompareText(compare) + QString::number(bound);
+    out.observed = QString::number(observed);
     return out;
+}
+
+QString Ms(double ms)
+{
+    return QString::number(ms, 'f', 3) + QStringLiteral(" ms");
 }
 
 // The index of line N (negative from the end), or -1 when there is none.
@@ -169,11 +174,17 @@ CheckOutcome EvaluateCheck(const ScriptCheck &check, const ScriptAnswer &answer,
 {
     switch (check.kind) {
     case ScriptCheck::Kind::Lines:
-        return Figure(check.compare, answer.lineCount, check.number, "");
+        return Figure(check.compare, answer.lineCount, check.number);
     case ScriptCheck::Kind::Bytes:
-        return Figure(check.compare, answer.bytes, check.number, "");
-    case ScriptCheck::Kind::Elapsed:
-        return Figure(check.compare, answer.elapsedMs, check.number, " ms");
+        return Figure(check.compare, answer.bytes, check.number);
+    case ScriptCheck::Kind::Elapsed: {
+        CheckOutcome out;
+        out.passed = Holds(check.compare, answer.elapsedMs, check.number);
+        out.expected =
+            CompareText(check.compare) + QString::number(check.number) + QStringLiteral(" ms");
+        out.observed = Ms(answer.elapsedMs);
+        return out;
+    }
     case ScriptCheck::Kind::Ending: {
         CheckOutcome out;
         out.passed = answer.ending == check.ending;
@@ -187,7 +198,7 @@ CheckOutcome EvaluateCheck(const ScriptCheck &check, const ScriptAnswer &answer,
         out.expected = QStringLiteral("no byte within %1 ms").arg(check.number);
         out.observed = answer.firstByteMs < 0
                            ? QStringLiteral("no byte")
-                           : QStringLiteral("first byte after %1 ms").arg(answer.firstByteMs);
+                           : QStringLiteral("first byte after ") + Ms(answer.firstByteMs);
         return out;
     }
     case ScriptCheck::Kind::Text:

@@ -16,8 +16,8 @@ struct ScriptAnswer
     qint64 lineCount = 0;
     qint64 bytes = 0; // on the wire, every NUL of the answer included
     AnswerEnding ending = AnswerEnding::Complete;
-    qint64 elapsedMs = 0;    // start of the write to the end of the answer
-    qint64 firstByteMs = -1; // to the answer's first byte; -1 none came
+    double elapsedMs = 0;    // start of the write to the end of the answer
+    double firstByteMs = -1; // to the answer's first byte; -1 none came
 };
 
 struct CheckOutcome

@@ -8,7 +8,7 @@ QString CompareText(Compare compare)
 {
     switch (compare) {
     case Compare::Equal:
-        return QStringLiteral("= ");
+        return {};
     case Compare::Less:
         return QStringLiteral("< ");
     case Compare::LessOrEqual:
