@@ -1,7 +1,7 @@
 // A test script of N requests against fareprobe-send --repeat of the same
 // request N times, both on one connection to the demo server (in a thread of
 // this process): the two rates side by side. Each figure is the whole
-// program run, start-up and output included, best of three.
+// program run, start-up and output included, best of five.
 //
 //   build/bench/bench_script [REQUESTS]   (default 10000)
 
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 
@@ -24,43 +25,62 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 const QByteArray kRequest = "##GETAIRLINES~FILTER=LH~~";
 
 struct Figure
 {
+    QStringList arguments;
     double bestMs = 0;
-    double ownRate = 0; // what --repeat reports itself, start-up left out
-    bool ok = true;
+    // The program's own figure, start-up left out: what --repeat reports,
+    // or the requests over the test suite's time in the JUnit report.
+    double ownRate = 0;
+    QString report;
 };
 
-Figure Best(const QStringList &arguments, int requests)
+double SuiteSeconds(const QString &report)
 {
-    Figure figure;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        const ProcessRun run = RunProgram(QStringLiteral(FAREPROBE_SEND_PATH), arguments, 600000);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (!run.finished || run.exitCode != 0) {
-            std::fprintf(stderr, "run failed (exit %d): %s\n", run.exitCode,
-                         run.err.right(300).constData());
-            figure.ok = false;
-            return figure;
-        }
-        if (round == 0 || ms < figure.bestMs)
-            figure.bestMs = ms;
-        const QRegularExpression rate(QStringLiteral("([0-9.]+) requests/s"));
-        const QRegularExpressionMatch m = rate.match(QString::fromUtf8(run.err));
-        if (m.hasMatch())
-            figure.ownRate = std::max(figure.ownRate, m.captured(1).toDouble());
-        if (arguments.contains(QStringLiteral("--test")) &&
-            !run.out.endsWith(QByteArray::number(requests) + " passed, 0 failed (requests)\n")) {
-            std::fprintf(stderr, "the script did not pass: %s\n", run.out.right(300).constData());
-            figure.ok = false;
-        }
+    QFile file(report);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QLatin1String("testsuite"))
+            return xml.attributes().value("time").toDouble();
     }
-    return figure;
+    return 0;
+}
+
+// One run of the program; false when it failed.
+bool Measure(Figure &figure, int requests)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const ProcessRun run =
+        RunProgram(QStringLiteral(FAREPROBE_SEND_PATH), figure.arguments, 600000);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (!run.finished || run.exitCode != 0) {
+        std::fprintf(stderr, "run failed (exit %d): %s\n", run.exitCode,
+                     run.err.right(300).constData());
+        return false;
+    }
+    if (figure.arguments.contains(QStringLiteral("--test")) &&
+        !run.out.endsWith(QByteArray::number(requests) + " passed, 0 failed (requests)\n")) {
+        std::fprintf(stderr, "the script did not pass: %s\n", run.out.right(300).constData());
+        return false;
+    }
+    if (figure.bestMs == 0 || ms < figure.bestMs)
+        figure.bestMs = ms;
+    const QRegularExpression rate(QStringLiteral("([0-9.]+) requests/s"));
+    const QRegularExpressionMatch m = rate.match(QString::fromUtf8(run.err));
+    double own = m.hasMatch() ? m.captured(1).toDouble() : 0;
+    if (!figure.report.isEmpty()) {
+        const double seconds = SuiteSeconds(figure.report);
+        own = seconds > 0 ? requests / seconds : 0;
+    }
+    figure.ownRate = std::max(figure.ownRate, own);
+    return true;
 }
 
 bool WriteScript(const QString &path, int requests, const QByteArray &checks)
@@ -74,10 +94,10 @@ bool WriteScript(const QString &path, int requests, const QByteArray &checks)
 
 void Row(const char *what, const Figure &figure, int requests)
 {
-    std::printf("%-34s %10.1f ms %10.0f requests/s", what, figure.bestMs,
+    std::printf("%-32s %8.1f ms %8.0f requests/s", what, figure.bestMs,
                 requests * 1000.0 / figure.bestMs);
     if (figure.ownRate > 0)
-        std::printf("   (its own figure: %.0f requests/s)", figure.ownRate);
+        std::printf("   its own figure: %8.0f requests/s", figure.ownRate);
     std::printf("\n");
 }
 
@@ -96,19 +116,29 @@ int main(int argc, char *argv[])
         !WriteScript(checked, requests, "expect lines 1\nexpect line 1 is LH@LUFTHANSA\n"))
         return 1;
 
-    std::printf("%d requests of %s on one connection, best of %d runs\n", requests,
+    std::printf("%d requests of %s on one connection, best of %d runs, taken in turns\n", requests,
                 kRequest.constData(), kRounds);
-    const Figure repeat = Best({"--port", port, "--repeat", QString::number(requests),
-                                QString::fromLatin1(kRequest)},
-                               requests);
-    const Figure script = Best({"--port", port, "--test", plain}, requests);
-    const Figure withChecks = Best({"--port", port, "--test", checked}, requests);
-    if (!repeat.ok || !script.ok || !withChecks.ok)
-        return 1;
+    Figure repeat{
+        {"--port", port, "--repeat", QString::number(requests), QString::fromLatin1(kRequest)},
+        0,
+        0,
+        {}};
+    const QString report = dir.filePath(QStringLiteral("report.xml"));
+    Figure script{{"--port", port, "--test", plain, "--report-junit", report}, 0, 0, report};
+    Figure withChecks{{"--port", port, "--test", checked, "--report-junit", report}, 0, 0, report};
+    // In turns, so a burst of load elsewhere on the machine hits all three.
+    for (int round = 0; round < kRounds; ++round) {
+        for (Figure *figure : {&repeat, &script, &withChecks}) {
+            if (!Measure(*figure, requests))
+                return 1;
+        }
+    }
     Row("--repeat", repeat, requests);
     Row("--test, no checks", script, requests);
     Row("--test, two checks per request", withChecks, requests);
-    std::printf("script / repeat: %.2f (no checks), %.2f (two checks)\n",
+    std::printf("script time / repeat time, whole runs: %.2f (no checks), %.2f (two checks)\n",
                 script.bestMs / repeat.bestMs, withChecks.bestMs / repeat.bestMs);
+    std::printf("script time / repeat time, own figures: %.2f (no checks), %.2f (two checks)\n",
+                repeat.ownRate / script.ownRate, repeat.ownRate / withChecks.ownRate);
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-#if !defined(FAREPROBE_SEND_PATH) || !defined(FAREPROBE_SERVER_PATH) ||                          \
+#if !defined(FAREPROBE_SEND_PATH) || !defined(FAREPROBE_SERVER_PATH) ||                            \
     !defined(FAREPROBE_EXAMPLES_DIR)
 #error "the paths of fareprobe-send, fareprobe-server and examples/ must be defined"
 #endif
@@ -74,12 +74,13 @@ void TestExamples::examplesPass()
 
 void TestExamples::failingExampleExitsFour()
 {
-    const QString script =
-        QDir(QStringLiteral(FAREPROBE_EXAMPLES_DIR)).filePath(QStringLiteral("failing/failing.fps"));
+    const QString script = QDir(QStringLiteral(FAREPROBE_EXAMPLES_DIR))
+                               .filePath(QStringLiteral("failing/failing.fps"));
     QTemporaryDir dir;
     const QString report = dir.filePath(QStringLiteral("failing.xml"));
-    const ProcessRun run = RunProgram(QStringLiteral(FAREPROBE_SEND_PATH),
-                                      {"--port", m_port, "--test", script, "--report-junit", report});
+    const ProcessRun run =
+        RunProgram(QStringLiteral(FAREPROBE_SEND_PATH),
+                   {"--port", m_port, "--test", script, "--report-junit", report});
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 4);
     QVERIFY2(run.out.contains(script.toUtf8() + ":8"), run.out);

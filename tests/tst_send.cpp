@@ -433,10 +433,12 @@ void TestSend::commandLine_data()
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QByteArrayList{"fareprobe-send 1.0.0.2\n"} << QByteArrayList{};
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QByteArrayList{"--host",    "--port",       "--timeout",
-                                            "--repeat",  "--hex",        "REQUEST",
-                                            "\"~\"",     "Exit status",  "10061",
-                                            "--test",    "--record",     "--report-junit",
+                          << QByteArrayList{"--host",     "--port",
+                                            "--timeout",  "--repeat",
+                                            "--hex",      "REQUEST",
+                                            "\"~\"",      "Exit status",
+                                            "10061",      "--test",
+                                            "--record",   "--report-junit",
                                             "scripts.md", "a check of a script failed"}
                           << QByteArrayList{};
     QTest::newRow("no request") << QStringList{} << 1 << QByteArrayList{}

@@ -57,13 +57,25 @@ qsizetype LineIndex(int line, qsizetype count)
     return index >= 0 && index < count ? index : -1;
 }
 
+// Patterns compiled once: a script checks the same ones request after
+// request. Filled patterns with changing values are few per script.
+QRegularExpression Compiled(const QString &pattern)
+{
+    static thread_local QHash<QString, QRegularExpression> cache;
+    if (const auto it = cache.constFind(pattern); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 1024)
+        cache.clear();
+    return *cache.insert(pattern, QRegularExpression(pattern));
+}
+
 class LineTest
 {
 public:
     LineTest(const ScriptCheck &check, const ScriptVariables &variables) : m_check(check)
     {
         if (check.match == TextMatch::Matches)
-            m_re.setPattern(FillPattern(check.pattern, variables));
+            m_re = Compiled(FillPattern(check.pattern, variables));
         else
             m_text = FillText(check.text, variables);
     }
@@ -156,6 +168,8 @@ CheckOutcome TextCheck(const ScriptCheck &check, const ScriptAnswer &answer,
 
 QString FillPattern(const QString &pattern, const ScriptVariables &variables)
 {
+    if (!pattern.contains(QLatin1String("{{")))
+        return pattern;
     static const QRegularExpression place(QStringLiteral("\\{\\{([A-Za-z_][A-Za-z0-9_]*)\\}\\}"));
     QString out;
     qsizetype from = 0;
@@ -210,7 +224,7 @@ CheckOutcome EvaluateCheck(const ScriptCheck &check, const ScriptAnswer &answer,
 CheckOutcome EvaluateCapture(const ScriptCapture &capture, const ScriptAnswer &answer,
                              ScriptVariables &variables)
 {
-    const QRegularExpression re(FillPattern(capture.pattern, variables));
+    const QRegularExpression re = Compiled(FillPattern(capture.pattern, variables));
     CheckOutcome out;
     out.expected = QStringLiteral("a line matching ") + re.pattern();
     const qsizetype count = answer.lines.size();
