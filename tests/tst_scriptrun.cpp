@@ -115,6 +115,11 @@ void TestScriptRun::againstTheDemoServer_data()
     QTest::newRow("reconnect opens a new connection")
         << kQuery + "reconnect\nsend pad=100 ##GETFAREBLOCK~2~~\nexpect line 1 starts ERROR=\n"
         << 0 << QByteArrayList{"2 passed, 0 failed"};
+    QTest::newRow("connect while connected keeps the connection")
+        << kQuery + "connect\nsend pad=100 ##GETFAREBLOCK~2~~\nexpect line 1 ends @B2/2-5\n"
+        << 0 << QByteArrayList{"2 passed, 0 failed"};
+    QTest::newRow("close, then connect")
+        << kAirports + "close\nconnect\n" + kAirports << 0 << QByteArrayList{"2 passed, 0 failed"};
     QTest::newRow("close, then a send")
         << kAirports + "close\n" + kAirports << 2
         << QByteArrayList{"FAIL ", ":3  ", "reconnect", "1 passed, 1 failed (requests)"};

@@ -129,12 +129,13 @@ FileResult FileRunner::run()
             m_openBeforeSend = false;
             break;
         case ScriptStep::Kind::Connect:
-            if (!step.host.isEmpty()) {
+            // A connect to the server already connected to changes nothing.
+            if (!step.host.isEmpty() && (step.host != m_host || step.port != m_port)) {
                 m_host = step.host;
                 m_port = step.port;
                 m_connection.close();
             }
-            m_openBeforeSend = true;
+            m_openBeforeSend = !m_connection.isOpen();
             break;
         case ScriptStep::Kind::Reconnect:
             m_connection.close();
