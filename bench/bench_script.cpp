@@ -1,7 +1,9 @@
 // A test script of N requests against fareprobe-send --repeat of the same
 // request N times, both on one connection to the demo server (in a thread of
-// this process): the two rates side by side. Each figure is the whole
-// program run, start-up and output included, best of five.
+// this process): the two rates side by side, best of four runs each, taken
+// in turns: the whole program run (start-up and output included), its CPU
+// time, and its own figure without start-up (--repeat's summary; for a
+// script, the suite time of its JUnit report, from runs of their own).
 //
 //   build/bench/bench_script [REQUESTS]   (default 10000)
 
@@ -16,6 +18,7 @@
 #include <QXmlStreamReader>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 #ifndef FAREPROBE_SEND_PATH
 #error "FAREPROBE_SEND_PATH must name the built fareprobe-send program"
@@ -25,7 +28,7 @@ using namespace testsupport;
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 8;
 const QByteArray kRequest = "##GETAIRLINES~FILTER=LH~~";
 
 struct Figure
@@ -36,7 +39,20 @@ struct Figure
     // or the requests over the test suite's time in the JUnit report.
     double ownRate = 0;
     QString report;
+    // The program's own CPU time (user and system), which the load of the
+    // machine does not stretch as it does the wall-clock time.
+    double bestCpuMs = 0;
 };
+
+double ChildCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 double SuiteSeconds(const QString &report)
 {
@@ -52,14 +68,21 @@ double SuiteSeconds(const QString &report)
     return 0;
 }
 
-// One run of the program; false when it failed.
-bool Measure(Figure &figure, int requests)
+// One run of the program; false when it failed. Odd rounds of a script
+// write the JUnit report and give only its own figure: the report's writing
+// is not part of the run's time.
+bool Measure(Figure &figure, int requests, int round)
 {
+    const bool reporting = round % 2 == 1 && !figure.report.isEmpty();
+    QStringList arguments = figure.arguments;
+    if (reporting)
+        arguments << QStringLiteral("--report-junit") << figure.report;
+    const double cpuBefore = ChildCpuMs();
     QElapsedTimer clock;
     clock.start();
-    const ProcessRun run =
-        RunProgram(QStringLiteral(FAREPROBE_SEND_PATH), figure.arguments, 600000);
+    const ProcessRun run = RunProgram(QStringLiteral(FAREPROBE_SEND_PATH), arguments, 600000);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
+    const double cpuMs = ChildCpuMs() - cpuBefore;
     if (!run.finished || run.exitCode != 0) {
         std::fprintf(stderr, "run failed (exit %d): %s\n", run.exitCode,
                      run.err.right(300).constData());
@@ -70,12 +93,14 @@ bool Measure(Figure &figure, int requests)
         std::fprintf(stderr, "the script did not pass: %s\n", run.out.right(300).constData());
         return false;
     }
-    if (figure.bestMs == 0 || ms < figure.bestMs)
+    if (round % 2 == 0 && (figure.bestMs == 0 || ms < figure.bestMs))
         figure.bestMs = ms;
+    if (round % 2 == 0 && (figure.bestCpuMs == 0 || cpuMs < figure.bestCpuMs))
+        figure.bestCpuMs = cpuMs;
     const QRegularExpression rate(QStringLiteral("([0-9.]+) requests/s"));
     const QRegularExpressionMatch m = rate.match(QString::fromUtf8(run.err));
     double own = m.hasMatch() ? m.captured(1).toDouble() : 0;
-    if (!figure.report.isEmpty()) {
+    if (reporting) {
         const double seconds = SuiteSeconds(figure.report);
         own = seconds > 0 ? requests / seconds : 0;
     }
@@ -98,7 +123,7 @@ void Row(const char *what, const Figure &figure, int requests)
                 requests * 1000.0 / figure.bestMs);
     if (figure.ownRate > 0)
         std::printf("   its own figure: %8.0f requests/s", figure.ownRate);
-    std::printf("\n");
+    std::printf("   CPU %6.1f ms\n", figure.bestCpuMs);
 }
 
 } // namespace
@@ -117,19 +142,19 @@ int main(int argc, char *argv[])
         return 1;
 
     std::printf("%d requests of %s on one connection, best of %d runs, taken in turns\n", requests,
-                kRequest.constData(), kRounds);
+                kRequest.constData(), kRounds / 2);
     Figure repeat{
         {"--port", port, "--repeat", QString::number(requests), QString::fromLatin1(kRequest)},
         0,
         0,
         {}};
     const QString report = dir.filePath(QStringLiteral("report.xml"));
-    Figure script{{"--port", port, "--test", plain, "--report-junit", report}, 0, 0, report};
-    Figure withChecks{{"--port", port, "--test", checked, "--report-junit", report}, 0, 0, report};
+    Figure script{{"--port", port, "--test", plain}, 0, 0, report, 0};
+    Figure withChecks{{"--port", port, "--test", checked}, 0, 0, report, 0};
     // In turns, so a burst of load elsewhere on the machine hits all three.
     for (int round = 0; round < kRounds; ++round) {
         for (Figure *figure : {&repeat, &script, &withChecks}) {
-            if (!Measure(*figure, requests))
+            if (!Measure(*figure, requests, round))
                 return 1;
         }
     }
@@ -140,5 +165,7 @@ int main(int argc, char *argv[])
                 script.bestMs / repeat.bestMs, withChecks.bestMs / repeat.bestMs);
     std::printf("script time / repeat time, own figures: %.2f (no checks), %.2f (two checks)\n",
                 repeat.ownRate / script.ownRate, repeat.ownRate / withChecks.ownRate);
+    std::printf("script CPU / repeat CPU: %.2f (no checks), %.2f (two checks)\n",
+                script.bestCpuMs / repeat.bestCpuMs, withChecks.bestCpuMs / repeat.bestCpuMs);
     return 0;
 }

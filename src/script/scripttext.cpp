@@ -85,6 +85,7 @@ bool ParseScriptText(QStringView text, ScriptText &out, QString &error)
 {
     out.clear();
     QByteArray bytes;
+    bytes.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char('~')) {

@@ -61,12 +61,18 @@ int Rank(int status)
 
 void PrintResult(std::FILE *out, const QString &path, const RequestResult &result)
 {
+    // One line per request of a long run: put together without formatting
+    // machinery.
     const bool ok = result.verdict == RequestResult::Verdict::Passed;
-    Print(out, QStringLiteral("%1 %2:%3  %4 ms  %5\n")
-                   .arg(ok ? QStringLiteral("ok  ") : QStringLiteral("FAIL"), path)
-                   .arg(result.line)
-                   .arg(QString::number(result.elapsedMs, 'f', 3))
-                   .arg(result.request));
+    QByteArray line = ok ? QByteArrayLiteral("ok   ") : QByteArrayLiteral("FAIL ");
+    line += path.toUtf8();
+    line += ':';
+    line += QByteArray::number(result.line);
+    line += "  ";
+    line += QByteArray::number(result.elapsedMs, 'f', 3);
+    line += " ms  ";
+    line += result.request.toUtf8();
+    line += '\n';
     for (const RequestFailure &failure : result.failures) {
         QString detail = QStringLiteral("       %1\n         ").arg(failure.check);
         if (!failure.outcome.expected.isEmpty())
@@ -74,8 +80,9 @@ void PrintResult(std::FILE *out, const QString &path, const RequestResult &resul
         detail += QStringLiteral("observed %1").arg(failure.outcome.observed);
         if (failure.outcome.answerLine > 0)
             detail += QStringLiteral(" (answer line %1)").arg(failure.outcome.answerLine);
-        Print(out, detail + QLatin1Char('\n'));
+        line += detail.toUtf8() + '\n';
     }
+    std::fwrite(line.constData(), 1, size_t(line.size()), out);
 }
 
 class FileRunner
