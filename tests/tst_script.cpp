@@ -422,7 +422,7 @@ void TestScript::recordedScriptChecksTheAnswer()
                                   "expect lines 2\n"
                                   "expect line 1 is FRA=FRANKFURT\n"
                                   "expect line 2 is FRAX=\\~\\\\\\{x}\n"
-                                  "expect elapsed < 1000\n"
+                                  "expect elapsed < 5000\n"
                                   "reconnect\n"
                                   "\n"
                                   "send ##HUGE~~\n"
@@ -434,7 +434,8 @@ void TestScript::recordedScriptChecksTheAnswer()
     ScriptAnswer answer = Answer("FRA=FRANKFURT|FRAX=~\\{x}");
     for (qsizetype i = 1; i <= 4; ++i)
         QVERIFY(EvaluateCheck(parsed.script.steps[i].check, answer, {}).passed);
-    QCOMPARE(RecordedTimeBound(250), 3000);
+    QCOMPARE(RecordedTimeBound(250), 5000);
+    QCOMPARE(RecordedTimeBound(1201), 13000);
 }
 
 QTEST_GUILESS_MAIN(TestScript)

@@ -124,7 +124,7 @@ void TestScriptRun::againstTheDemoServer_data()
         << kAirports + "close\n" + kAirports << 2
         << QByteArrayList{"FAIL ", ":3  ", "reconnect", "1 passed, 1 failed (requests)"};
     QTest::newRow("close connection is silent")
-        << QByteArray("send pad=8192 ##CLOSECONNECTION~~\nexpect silence 300\nexpect end closed\n"
+        << QByteArray("send pad=8192 ##CLOSECONNECTION~~\nexpect silence 5000\nexpect end closed\n"
                       "expect lines 0\nreconnect\n") +
                kAirports
         << 0 << QByteArrayList{"2 passed, 0 failed"};

@@ -62,7 +62,7 @@ void AddExchange(Script &script, const RecordedExchange &exchange, bool first)
 
 qint64 RecordedTimeBound(qint64 elapsedMs)
 {
-    const qint64 generous = std::max<qint64>(1000, elapsedMs * 10);
+    const qint64 generous = std::max<qint64>(5000, elapsedMs * 10);
     return std::min(kMaxScriptMs, (generous + 999) / 1000 * 1000);
 }
 

@@ -23,8 +23,9 @@ struct RecordedExchange
     bool reconnectBefore = false; // a new connection was opened before this request
 };
 
-// The time bound a recorded answer gets: ten times what it took, at least a
-// second, rounded up to whole seconds, so a busy machine does not fail it.
+// The time bound a recorded answer gets: ten times what it took, at least
+// five seconds, rounded up to whole seconds, so a busy machine does not
+// fail it.
 qint64 RecordedTimeBound(qint64 elapsedMs);
 
 // The send step of a request: zero padding after the closing empty field
