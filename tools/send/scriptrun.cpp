@@ -59,13 +59,15 @@ int Rank(int status)
     }
 }
 
-void PrintResult(std::FILE *out, const QString &path, const RequestResult &result)
+void PrintResult(std::FILE *out, const QByteArray &path, const RequestResult &result)
 {
-    // One line per request of a long run: put together without formatting
-    // machinery.
+    // One line per request of a long run: put together in one buffer,
+    // without formatting machinery.
     const bool ok = result.verdict == RequestResult::Verdict::Passed;
-    QByteArray line = ok ? QByteArrayLiteral("ok   ") : QByteArrayLiteral("FAIL ");
-    line += path.toUtf8();
+    QByteArray line;
+    line.reserve(160);
+    line += ok ? "ok   " : "FAIL ";
+    line += path;
     line += ':';
     line += QByteArray::number(result.line);
     line += "  ";
@@ -104,6 +106,7 @@ private:
     void notRun(qsizetype from);
 
     const ScriptFile &m_file;
+    const QByteArray m_pathBytes = m_file.path.toUtf8();
     std::FILE *m_out;
     FileResult m_result;
     ScriptConnection m_connection;
@@ -122,6 +125,9 @@ FileResult FileRunner::run()
     QElapsedTimer clock;
     clock.start();
     const Script &script = m_file.script;
+    m_result.requests.reserve(
+        std::count_if(script.steps.cbegin(), script.steps.cend(),
+                      [](const ScriptStep &step) { return step.kind == ScriptStep::Kind::Send; }));
     for (qsizetype i = 0; i < script.steps.size(); ++i) {
         const ScriptStep &step = script.steps[i];
         switch (step.kind) {
@@ -263,7 +269,7 @@ void FileRunner::judge(qsizetype index, qsizetype end, RequestResult &result)
 
 void FileRunner::finish(RequestResult result, int status)
 {
-    PrintResult(m_out, m_file.path, result);
+    PrintResult(m_out, m_pathBytes, result);
     std::fflush(m_out);
     m_result.status = WorseStatus(m_result.status, status);
     m_result.requests.append(std::move(result));
