@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace {
 
 bool Holds(Compare compare, double observed, qint64 bound)
@@ -93,7 +95,7 @@ public:
         case TextMatch::Ends:
             return line.endsWith(m_text);
         case TextMatch::Matches:
-            return m_re.match(WireToText(line)).hasMatch();
+            return m_re->match(WireToText(line)).hasMatch();
         }
         return false;
     }
@@ -101,14 +103,16 @@ public:
     {
         static const char *const verbs[] = {"", "containing ", "starting ", "ending ", "matching "};
         const QString what =
-            m_check.match == TextMatch::Matches ? m_re.pattern() : ShortWireText(m_text);
+            m_check.match == TextMatch::Matches ? m_re->pattern() : ShortWireText(m_text);
         return QLatin1String(verbs[int(m_check.match)]) + what;
     }
 
 private:
     const ScriptCheck &m_check;
     QByteArray m_text;
-    QRegularExpression m_re;
+    // Only a pattern check has one: even an empty expression costs an
+    // allocation, and checks run once per request.
+    std::optional<QRegularExpression> m_re;
 };
 
 CheckOutcome TextCheck(const ScriptCheck &check, const ScriptAnswer &answer,

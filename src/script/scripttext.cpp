@@ -185,6 +185,9 @@ QString PrintScriptText(const ScriptText &text)
 
 QByteArray FillText(const ScriptText &text, const ScriptVariables &variables, QString *missing)
 {
+    // A text without places is its bytes, shared rather than copied.
+    if (text.size() == 1 && text.front().name.isEmpty())
+        return text.front().bytes;
     QByteArray out;
     for (const TextPiece &piece : text) {
         if (piece.name.isEmpty()) {
