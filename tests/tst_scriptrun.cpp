@@ -120,6 +120,17 @@ void TestScriptRun::againstTheDemoServer_data()
         << 0 << QByteArrayList{"2 passed, 0 failed"};
     QTest::newRow("close, then connect")
         << kAirports + "close\nconnect\n" + kAirports << 0 << QByteArrayList{"2 passed, 0 failed"};
+    QTest::newRow("a value never captured is not sent")
+        << kAirports +
+               "capture key line 1 ^FILEKEY=(.*)\nsend ##CRSCANCELBOOKING~FILEKEY={{key}}~~\n"
+        << 4
+        << QByteArrayList{"       {{key}}\n         expected a captured value, observed none: its "
+                          "capture found nothing\n",
+                          "0 passed, 2 failed (requests)"};
+    QTest::newRow("a captured value too long for its pad")
+        << kAirports + "capture line line 1 ^(.*)$\nsend pad=20 ##X~{{line}}~~\n"
+        << 4
+        << QByteArrayList{"expected at most 20 bytes, observed 44 bytes", "1 passed, 1 failed"};
     QTest::newRow("close, then a send")
         << kAirports + "close\n" + kAirports << 2
         << QByteArrayList{"FAIL ", ":3  ", "reconnect", "1 passed, 1 failed (requests)"};
