@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -179,16 +180,35 @@ void CQueryDlg::timerEvent(QTimerEvent *event)
 
 void CQueryDlg::done(int result)
 {
-    if (m_nRunDepth > 0) {
-        // A scripted run holds this window's command handler: stop it and
-        // close once it has unwound.
+    const bool waiting = m_pSocket && m_pSocket->IsWaiting();
+    if (m_nRunDepth > 0 || waiting) {
+        // A scripted run or a wait on the server holds a command handler of
+        // this window: stop them and close once they have unwound.
         m_bSpecialTestRunning = 0;
         m_bCloseRequested = true;
         m_nCloseResult = result;
+        if (waiting) {
+            m_pSocket->EndWait();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_bClosed)
+                        done(m_nCloseResult);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     DestroyWindow();
     QDialog::done(result);
+}
+
+bool CQueryDlg::IsCloseRequest(const QEvent &event) const
+{
+    // Escape closes the window, as at any other time.
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride)
+        return false;
+    return static_cast<const QKeyEvent &>(event).key() == Qt::Key_Escape;
 }
 
 void CQueryDlg::DestroyWindow()
