@@ -10,6 +10,7 @@
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -201,6 +202,20 @@ void CQueryDlg::done(int result)
     }
     DestroyWindow();
     QDialog::done(result);
+}
+
+void CQueryDlg::CloseForShutdown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isModal())
+            dialog->reject();
+        else if (w->windowType() == Qt::Popup)
+            w->close();
+    }
+    reject();
 }
 
 bool CQueryDlg::IsCloseRequest(const QEvent &event) const

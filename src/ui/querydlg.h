@@ -73,6 +73,10 @@ public:
     // The close step: timer stopped, session closed, settings stored. Runs
     // once, when the window's modal run ends.
     void DestroyWindow();
+    // The system ends the program (a signal, the session manager): open
+    // boxes and menus are dismissed, since they would hold the close until
+    // answered, and the window closes as by its close box.
+    void CloseForShutdown();
     bool isClosed() const { return m_bClosed; }
 
     int m_nHistoryIndex = 0;
