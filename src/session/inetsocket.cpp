@@ -188,6 +188,7 @@ void CInetSocket::EndWait()
 bool CInetSocket::WriteBlock(const char *bytes, qsizetype count)
 {
     m_timeSent.start();
+    m_bWaitEnded = false;
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
     if (count == 0)
