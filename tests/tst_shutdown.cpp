@@ -7,6 +7,7 @@
 
 #include "app/queryapp.h"
 #include "form/settingsstore.h"
+#include "session/inetsocket.h"
 #include "testsupport.h"
 #include "ui/controltable.h"
 #include "ui/querydlg.h"
@@ -41,8 +42,9 @@ constexpr int kWaitMs = 30000;
 const char kOperate[] = "--operate";
 const char kReady[] = "ready";
 
-// What the operator stand-in does before it reports ready.
-enum class Scenario { Connected, BoxOpen };
+// What the operator stand-in does before it reports ready: connect, connect
+// and get a message box, or press Connect and report while it waits.
+enum class Scenario { Connected, BoxOpen, Connecting };
 
 // Inside the child: finds the main window, types, connects, and for BoxOpen
 // makes the window show a message box; then prints "ready".
@@ -53,6 +55,14 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, &OperatorStandIn::step);
         m_timer.start(10);
+        // A timer does not fire again while its own slot runs: the press of
+        // Connect and its wait run inside step(), so another timer looks.
+        connect(&m_waitProbe, &QTimer::timeout, this, [this] {
+            const CQueryDlg *dlg = window();
+            if (dlg && dlg->m_pSocket &&
+                dlg->m_pSocket->socket().state() == QAbstractSocket::ConnectingState)
+                report();
+        });
     }
 
 private:
@@ -68,16 +78,15 @@ private:
     void step()
     {
         CQueryDlg *dlg = window();
-        // The timer also fires inside the connect's wait.
-        if (!dlg || m_inPress)
+        if (!dlg)
             return;
         if (!m_pressed) {
             m_pressed = true;
-            m_inPress = true;
+            if (m_scenario == Scenario::Connecting)
+                m_waitProbe.start(10);
             dlg->control<CFormEdit>(Ctrl::ServerPort)->setText(QString::number(m_port));
             dlg->control<CFormEdit>(Ctrl::Airline1)->setText(QStringLiteral("LH"));
             dlg->control<QAbstractButton>(Ctrl::Connect)->click();
-            m_inPress = false;
             if (m_scenario == Scenario::BoxOpen) {
                 // A line one byte too long for the request: the press opens
                 // a warning box, and its modal loop runs until answered.
@@ -90,16 +99,22 @@ private:
         if (m_scenario == Scenario::BoxOpen &&
             !qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
             return;
+        report();
+    }
+
+    void report()
+    {
         m_timer.stop();
+        m_waitProbe.stop();
         std::printf("%s\n", kReady);
         std::fflush(stdout);
     }
 
     QTimer m_timer;
+    QTimer m_waitProbe;
     quint16 m_port;
     Scenario m_scenario;
     bool m_pressed = false;
-    bool m_inPress = false;
 };
 
 // The child's main: the program's own start, with the stand-in at the keys.
@@ -108,9 +123,11 @@ int RunOperated(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fareprobe"));
     UseClassicStyle();
+    const QByteArray scenario = argv[3];
     const OperatorStandIn standIn(quint16(QByteArray(argv[2]).toUInt()),
-                                  QByteArray(argv[3]) == "box" ? Scenario::BoxOpen
-                                                               : Scenario::Connected);
+                                  scenario == "box"          ? Scenario::BoxOpen
+                                  : scenario == "connecting" ? Scenario::Connecting
+                                                             : Scenario::Connected);
     CQueryApp theApp;
     return theApp.Run();
 }
@@ -139,8 +156,11 @@ private slots:
     void programEndsCleanlyOnSignal();
     void connectedWindowClosesOnSignal_data();
     void connectedWindowClosesOnSignal();
+    void signalEndsAConnectWait();
 
 private:
+    // Starts the operated child against the port and waits for its report.
+    void startOperated(QProcess &process, quint16 port, const QString &scenario);
     // Starts the child on a settings folder of its own, offscreen.
     void start(QProcess &process, const QString &program, const QStringList &arguments);
     // Sends the signal and waits for the child's end: exit code 0.
@@ -166,6 +186,16 @@ void TestShutdown::start(QProcess &process, const QString &program, const QStrin
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     QVERIFY(process.waitForStarted(kWaitMs));
+}
+
+void TestShutdown::startOperated(QProcess &process, quint16 port, const QString &scenario)
+{
+    start(process, QCoreApplication::applicationFilePath(),
+          {kOperate, QString::number(port), scenario});
+    if (QTest::currentTestFailed())
+        return;
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains(kReady), kWaitMs);
 }
 
 void TestShutdown::endWith(QProcess &process, int number)
@@ -222,10 +252,9 @@ void TestShutdown::connectedWindowClosesOnSignal()
     QFETCH(QString, scenario);
     FixtureServer server;
     QProcess process;
-    start(process, QCoreApplication::applicationFilePath(),
-          {kOperate, QString::number(server.port()), scenario});
-    QByteArray output;
-    QTRY_VERIFY_WITH_TIMEOUT((output += process.readAllStandardOutput()).contains(kReady), kWaitMs);
+    startOperated(process, server.port(), scenario);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE(server.connectionCount(), 1);
     QVERIFY(server.requests.isEmpty());
     endWith(process, number);
@@ -236,6 +265,22 @@ void TestShutdown::connectedWindowClosesOnSignal()
     const QSettings store(settingsPath(), QSettings::IniFormat);
     QCOMPARE(store.value("ServerSettings/Airline1").toString(), QStringLiteral("LH"));
     QCOMPARE(store.value("ServerSettings/Port").toInt(), int(server.port()));
+}
+
+void TestShutdown::signalEndsAConnectWait()
+{
+    FullListenQueue queue;
+    QVERIFY2(queue.isFull(), "no connect hangs here");
+    QProcess process;
+    startOperated(process, queue.port(), QStringLiteral("connecting"));
+    if (QTest::currentTestFailed())
+        return;
+    endWith(process, SIGTERM);
+    if (QTest::currentTestFailed())
+        return;
+    const QSettings store(settingsPath(), QSettings::IniFormat);
+    QCOMPARE(store.value("ServerSettings/Airline1").toString(), QStringLiteral("LH"));
+    QCOMPARE(store.value("ServerSettings/Port").toInt(), int(queue.port()));
 }
 
 int main(int argc, char *argv[])
