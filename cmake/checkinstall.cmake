@@ -34,6 +34,29 @@ foreach(line "[Desktop Entry]" "Type=Application" "Exec=fareprobe" "Icon=farepro
         message(FATAL_ERROR "${desktop} lacks the line ${line}")
     endif()
 endforeach()
+# One manual page per program, compressed or not (gzip is not everywhere).
+foreach(program fareprobe fareprobe-server fareprobe-send)
+    set(page ${PREFIX}/${MANDIR}/man1/${program}.1)
+    if(NOT EXISTS ${page} AND NOT EXISTS ${page}.gz)
+        message(FATAL_ERROR "missing: ${page}(.gz)")
+    endif()
+endforeach()
+
+# The metainfo names the installed desktop entry and this build's version.
+set(metainfo ${PREFIX}/${DATADIR}/metainfo/${APPSTREAM_ID}.metainfo.xml)
+if(NOT EXISTS ${metainfo})
+    message(FATAL_ERROR "missing: ${metainfo}")
+endif()
+file(READ ${metainfo} xml)
+foreach(text "<id>${APPSTREAM_ID}</id>"
+             "<launchable type=\"desktop-id\">fareprobe.desktop</launchable>"
+             "<release version=\"${VERSION}\"")
+    string(FIND "${xml}" "${text}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "${metainfo} lacks ${text}")
+    endif()
+endforeach()
+
 file(READ ${icon} svg)
 if(NOT svg MATCHES "<svg ")
     message(FATAL_ERROR "${icon} is no SVG image")

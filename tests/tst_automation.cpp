@@ -103,6 +103,8 @@ private slots:
     void unansweredRequestHoldsTheRunUntilServerCloses();
     void connectionThatCannotBeMade();
     void serverGoneBeforeTheNextRound();
+    void refusedPortStopsTheRun_data();
+    void refusedPortStopsTheRun();
     void quitRequestDuringWaitIsDropped();
     void autoQueryTick_data();
     void autoQueryTick();
@@ -304,6 +306,30 @@ void TestAutomation::serverGoneBeforeTheNextRound()
     QCOMPARE(m_dlg->m_bSpecialTestRunning, 0);
     QCOMPARE(m_server->requests.size(), qsizetype(kRoundLength));
     QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("##CLOSECONNECTION~~"));
+}
+
+void TestAutomation::refusedPortStopsTheRun_data()
+{
+    QTest::addColumn<int>("emptiedAt"); // the request whose answer finds the port field empty
+    QTest::addColumn<int>("sent");
+    QTest::newRow("within a round") << 2 << 3;
+    QTest::newRow("before the next round") << kRoundLength - 1 << kRoundLength;
+}
+
+void TestAutomation::refusedPortStopsTheRun()
+{
+    QFETCH(int, emptiedAt);
+    QFETCH(int, sent);
+    Responder responder(*m_server, guarded([&](int index) {
+        if (index == emptiedAt)
+            m_dlg->control<CFormEdit>(Ctrl::ServerPort)->clear();
+        return true;
+    }));
+    pressSpecialTest();
+    QCOMPARE(m_notes->messages, QStringList{"Geben Sie bitte eine positive ganze Zahl ein."});
+    QCOMPARE(m_dlg->m_bSpecialTestRunning, 0);
+    QCOMPARE(m_server->requests.size(), qsizetype(sent));
+    QCOMPARE(m_server->connectionCount(), 1);
 }
 
 void TestAutomation::quitRequestDuringWaitIsDropped()

@@ -110,9 +110,9 @@ void TestMainWindow::everyControlOfTheLayout()
         QCOMPARE(w->isEnabled(), !disabled.contains(spec.id));
     }
     QVERIFY(m_dlg->control<QPushButton>(Ctrl::FlightQuery)->isDefault());
-    // A focused button never makes itself the default.
+    // A push button with the focus is the default while it has it.
     for (auto *b : m_dlg->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-        QCOMPARE(b->autoDefault(), b->objectName() == QString::number(Ctrl::FlightQuery));
+        QVERIFY2(b->autoDefault(), qPrintable(b->text()));
     auto *trip = m_dlg->control<QRadioButton>(Ctrl::Oneway);
     auto *mode = m_dlg->control<QRadioButton>(Ctrl::RecordsetsOnly);
     QVERIFY(trip->group() && mode->group() && trip->group() != mode->group());

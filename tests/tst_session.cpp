@@ -3,6 +3,7 @@
 
 #include "session/inetsocket.h"
 #include "testsupport.h"
+#include "ui/bookingparamdlg.h"
 #include "ui/querydlg.h"
 #include "ui/querydlg_layout.h"
 #include "ui/widgets.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 using namespace testsupport;
 
@@ -30,7 +32,7 @@ QByteArray Summary(const QByteArray &request)
                 return fields[0] + ' ' + field;
         }
     }
-    return fields.value(0) + ' ' + fields.value(1);
+    return fields.size() > 1 ? fields[0] + ' ' + fields[1] : fields.value(0);
 }
 
 // Presses a key where the window's focus is, as the keyboard would.
@@ -40,7 +42,18 @@ void PressKey(QWidget *window, int key)
     QTest::keyClick(target, Qt::Key(key));
 }
 
-enum PortAction { SendMessage, FlightQuery, Connect, AnswerOnly, TabIntoList, ModeClick };
+// Gives target the focus as the keyboard does: Tab from the control before it.
+void TabTo(QWidget *target)
+{
+    QWidget *before = target->previousInFocusChain();
+    while (!before->isVisible() || !before->isEnabled() || !(before->focusPolicy() & Qt::TabFocus))
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+}
+
+enum SilentAction { AnswerOnly, TabIntoList, ModeClick };
+enum HistoryInput { KeyUp, KeyDown, ClickUp, ClickDown, WheelUp, WheelDown };
 enum CloseAction { CloseBox, Escape };
 } // namespace
 
@@ -73,12 +86,20 @@ private slots:
     void resetMidAnswerReportsOnceAndStopsReading();
     void queryDuringReceiveIsDroppedWithBeep();
     void historySteps();
+    void historySpinInput_data();
+    void historySpinInput();
+    void returnPressesTheFocusedButton_data();
+    void returnPressesTheFocusedButton();
+    void returnWhereNoButtonHasTheFocus_data();
+    void returnWhereNoButtonHasTheFocus();
     void keysAfterAButton_data();
     void keysAfterAButton();
     void echoKeepsWhatIsTyped_data();
     void echoKeepsWhatIsTyped();
-    void portThatDoesNotParse_data();
-    void portThatDoesNotParse();
+    void refusedPortSendsNothing_data();
+    void refusedPortSendsNothing();
+    void silentExchangesDoNotWarn_data();
+    void silentExchangesDoNotWarn();
 
 private:
     void connectWindow();
@@ -86,6 +107,12 @@ private:
     // Two lines in "&Get tariffs on block" mode: "&Next" and "&Previous" enabled.
     void enableBrowsing();
     void answerAndWait(const char *answer);
+    void activateWindow();
+    // Sends text from the console and expects it to arrive as the server's
+    // first request on the first connection: nothing went out before it.
+    void expectOnlyThisSent(const QByteArray &text);
+    // Steps the history with the arrows of the up-down control.
+    void stepHistory(HistoryInput input);
 };
 
 void TestSession::init()
@@ -100,6 +127,7 @@ void TestSession::init()
 
 void TestSession::cleanup()
 {
+    SetBookingDialogAnswer({});
     closeWindow();
 }
 
@@ -501,20 +529,20 @@ void TestSession::historySteps()
     send("B~~");
     QCOMPARE(m_dlg->m_nHistoryIndex, 11);
     m_dlg->control<CFormEdit>(Ctrl::Airline1)->setText(QStringLiteral("TYPED"));
-    m_dlg->OnHistorySpin(-1);
+    stepHistory(KeyUp);
     QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), QByteArray("A~~"));
     QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Airline1)->text(), QStringLiteral("TYPED"));
     m_dlg->OnSendMessage(); // resent from an older position: appended again
     QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("A~~"));
     QCOMPARE(m_dlg->m_nHistoryIndex, 12);
-    m_dlg->OnHistorySpin(+1);
+    stepHistory(KeyDown);
     QCOMPARE(m_notes->beeps, 1);
     QCOMPARE(m_dlg->m_nHistoryIndex, 12);
     for (int i = 0; i < 12; ++i)
-        m_dlg->OnHistorySpin(-1);
+        stepHistory(KeyUp);
     QCOMPARE(m_dlg->m_nHistoryIndex, 0);
     QCOMPARE(m_notes->beeps, 1);
-    m_dlg->OnHistorySpin(-1);
+    stepHistory(KeyUp);
     QCOMPARE(m_notes->beeps, 2);
     QCOMPARE(m_dlg->m_nHistoryIndex, 0);
     // Sending the newest entry's text from an older position adds nothing.
@@ -541,53 +569,262 @@ void TestSession::answerAndWait(const char *answer)
     QVERIFY(done.wait());
 }
 
+void TestSession::stepHistory(HistoryInput input)
+{
+    auto *spin = m_dlg->control<CHistorySpin>(Ctrl::HistorySpin);
+    auto *arrow = spin->findChild<QWidget *>(
+        input == KeyUp || input == ClickUp || input == WheelUp ? "up" : "down");
+    switch (input) {
+    case KeyUp:
+    case KeyDown:
+        spin->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(spin, input == KeyUp ? Qt::Key_Up : Qt::Key_Down);
+        break;
+    case ClickUp:
+    case ClickDown:
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        break;
+    case WheelUp:
+    case WheelDown: {
+        // Over the arrow, then on to its parents while nobody accepts it, as
+        // the application passes on a wheel turned over a control.
+        const QPointF at = QRectF(arrow->rect()).center();
+        QWheelEvent wheel(at, arrow->mapToGlobal(at), {}, {0, input == WheelUp ? 120 : -120},
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        for (QWidget *w = arrow; w; w = w->parentWidget()) {
+            wheel.setAccepted(true);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted())
+                break;
+        }
+        break;
+    }
+    }
+}
+
+void TestSession::historySpinInput_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("up key: older") << int(KeyUp) << 0 << QByteArray("A~~");
+    QTest::newRow("down key: newer") << int(KeyDown) << 2 << QByteArray("C~~");
+    QTest::newRow("up arrow: older") << int(ClickUp) << 0 << QByteArray("A~~");
+    QTest::newRow("down arrow: newer") << int(ClickDown) << 2 << QByteArray("C~~");
+    QTest::newRow("wheel up: nothing") << int(WheelUp) << 1 << QByteArray("TYPED");
+    QTest::newRow("wheel down: nothing") << int(WheelDown) << 1 << QByteArray("TYPED");
+}
+
+void TestSession::historySpinInput()
+{
+    QFETCH(int, input);
+    QFETCH(int, index);
+    QFETCH(QByteArray, shown);
+    m_dlg->m_aMessageHistory = {"A~~", "B~~", "C~~"};
+    m_dlg->m_nHistoryIndex = 1;
+    auto *message = m_dlg->control<CFormEdit>(Ctrl::Message);
+    message->setText(QStringLiteral("TYPED"));
+    activateWindow();
+    stepHistory(HistoryInput(input));
+    QCOMPARE(m_dlg->m_nHistoryIndex, index);
+    QCOMPARE(message->wireText(), shown);
+    QCOMPARE(m_notes->beeps, 0);
+}
+
+void TestSession::activateWindow()
+{
+    m_dlg->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
+}
+
+void TestSession::returnPressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QByteArray>("request"); // the first request after Return; empty: none
+    QTest::addColumn<int>("connections");
+    QTest::newRow("connect") << int(Ctrl::Connect) << QByteArray() << 2;
+    QTest::newRow("flight query") << int(Ctrl::FlightQuery)
+                                  << QByteArray("##STARTQUERY QUERYTYPE=1") << 1;
+    QTest::newRow("charter query")
+        << int(Ctrl::CharterQuery) << QByteArray("##STARTQUERY QUERYTYPE=2") << 1;
+    QTest::newRow("close connection")
+        << int(Ctrl::CloseConn) << QByteArray("##CLOSECONNECTION") << 1;
+    QTest::newRow("next") << int(Ctrl::Next) << QByteArray("##GETFAREBLOCK 2") << 1;
+    QTest::newRow("previous") << int(Ctrl::Previous) << QByteArray("##GETFAREBLOCK 0") << 1;
+    QTest::newRow("get tariff") << int(Ctrl::GetTariff) << QByteArray("##GETFARE 4711-2") << 1;
+    QTest::newRow("remarks") << int(Ctrl::Remarks) << QByteArray("##GETFAREFIELDFROMSET 4711-2")
+                             << 1;
+    QTest::newRow("booking") << int(Ctrl::Booking)
+                             << QByteArray("##CRSBOOKING PASSENGER=SAMPLE\\TRAVELLER\\M\\ADT\\"
+                                           "09011967")
+                             << 1;
+    QTest::newRow("airport codes")
+        << int(Ctrl::AirportCodes) << QByteArray("##GETAIRPORTS FILTER=FRA") << 1;
+    QTest::newRow("airline codes")
+        << int(Ctrl::AirlineCodes) << QByteArray("##GETAIRLINES FILTER=") << 1;
+    QTest::newRow("availability") << int(Ctrl::Availability)
+                                  << QByteArray("##CRSGETAVAILABILITY RECORDSET=4711-2") << 1;
+    QTest::newRow("e-mail booking")
+        << int(Ctrl::EmailBooking) << QByteArray("##EMAILBOOKING TARIFFOUT=0") << 1;
+    QTest::newRow("cancel booking")
+        << int(Ctrl::CancelBooking) << QByteArray("##CRSCANCELBOOKING FILEKEY=4711-2") << 1;
+    QTest::newRow("available fares")
+        << int(Ctrl::AvailableFares) << QByteArray("##GETAVAILABLEFARES AMOUNTOFFARES=6") << 1;
+    QTest::newRow("special test") << int(Ctrl::SpecialTest)
+                                  << QByteArray("##SETOPTIONS MAXHITS=500") << 2;
+    QTest::newRow("send message") << int(Ctrl::SendMessage) << QByteArray("##PING") << 1;
+}
+
+void TestSession::returnPressesTheFocusedButton()
+{
+    QFETCH(int, button);
+    QFETCH(QByteArray, request);
+    QFETCH(int, connections);
+    connectWindow();
+    enableBrowsing();
+    m_dlg->m_listResults->setCurrentIndex(m_dlg->m_listResults->model()->index(0, 0));
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText("##PING~~");
+    SetBookingDialogAnswer([](CBookingParamDlg &) { return true; });
+    // The scripted run holds the key press until it stops: it is stopped and
+    // answered once its first request is in.
+    QTimer stopRun;
+    connect(&stopRun, &QTimer::timeout, this, [this] {
+        if (m_dlg->m_bSpecialTestRunning && !m_server->requests.isEmpty()) {
+            m_dlg->OnSpecialTest();
+            m_server->send(Nul("X~~"));
+        }
+    });
+    stopRun.start(5);
+    activateWindow();
+    QWidget *target = m_dlg->control(button);
+    TabTo(target);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key_Return);
+    QTRY_COMPARE(m_server->connectionCount(), connections);
+    if (request.isEmpty()) {
+        QVERIFY(m_server->requests.isEmpty());
+        return;
+    }
+    QTRY_VERIFY(!m_server->requests.isEmpty());
+    QCOMPARE(Summary(m_server->requests.constFirst()), request);
+}
+
+void TestSession::returnWhereNoButtonHasTheFocus_data()
+{
+    QTest::addColumn<int>("control");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("queryEnabled");
+    QTest::newRow("message field") << int(Ctrl::Message) << int(Qt::Key_Return) << true;
+    QTest::newRow("departure field") << int(Ctrl::Departure) << int(Qt::Key_Return) << true;
+    QTest::newRow("port field, keypad Enter")
+        << int(Ctrl::ServerPort) << int(Qt::Key_Enter) << true;
+    QTest::newRow("result list") << int(Ctrl::ResultList) << int(Qt::Key_Return) << true;
+    QTest::newRow("check box") << int(Ctrl::Economy) << int(Qt::Key_Return) << true;
+    QTest::newRow("history control") << int(Ctrl::HistorySpin) << int(Qt::Key_Return) << true;
+    QTest::newRow("message field, flight query off")
+        << int(Ctrl::Message) << int(Qt::Key_Return) << false;
+    QTest::newRow("result list, flight query off")
+        << int(Ctrl::ResultList) << int(Qt::Key_Return) << false;
+}
+
+void TestSession::returnWhereNoButtonHasTheFocus()
+{
+    QFETCH(int, control);
+    QFETCH(int, key);
+    QFETCH(bool, queryEnabled);
+    const QByteArray flight = "##STARTQUERY QUERYTYPE=1";
+    connectWindow();
+    m_dlg->m_listResults->addLine("A");
+    m_dlg->m_listResults->addLine("B");
+    m_dlg->m_listResults->flushAndUpdate();
+    activateWindow();
+    QByteArrayList expected;
+    if (!queryEnabled) {
+        // A query switches "Flight &query" off until its answer.
+        QTest::mouseClick(m_dlg->control(Ctrl::FlightQuery), Qt::LeftButton);
+        QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
+        QVERIFY(!m_dlg->control(Ctrl::FlightQuery)->isEnabled());
+        expected << flight;
+    }
+    QWidget *target = m_dlg->control(control);
+    target->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key(key));
+    if (queryEnabled)
+        expected << flight;
+    else
+        answerAndWait("X~~");
+    // Requests arrive in order: one sent by the key comes before this one.
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText("##MARK~~");
+    QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
+    expected << "##MARK";
+    QTRY_COMPARE(m_server->requests.size(), expected.size());
+    QByteArrayList seen;
+    for (const QByteArray &request : std::as_const(m_server->requests))
+        seen << Summary(request);
+    QCOMPARE(seen, expected);
+}
+
 void TestSession::keysAfterAButton_data()
 {
     QTest::addColumn<int>("button");
     QTest::addColumn<int>("keyWhileWaiting"); // 0: none
+    QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<QList<int>>("keysAfter");
     QTest::addColumn<QByteArrayList>("requests");
     const QByteArray flight = "##STARTQUERY QUERYTYPE=1";
     const QByteArray charter = "##STARTQUERY QUERYTYPE=2";
+    // One line puts "&Next" and "&Previous" off; two more put them on again.
+    const QByteArrayList off{"X~~"};
+    const QByteArrayList offAndOn{"X~~", "A~B~~"};
     QTest::newRow("flight query, Return while disabled and after")
-        << int(Ctrl::FlightQuery) << int(Qt::Key_Return) << QList<int>{Qt::Key_Return}
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Return) << off << QList<int>{Qt::Key_Return}
         << QByteArrayList{flight, flight};
     QTest::newRow("flight query, Space while disabled and after")
-        << int(Ctrl::FlightQuery) << int(Qt::Key_Space) << QList<int>{Qt::Key_Space}
+        << int(Ctrl::FlightQuery) << int(Qt::Key_Space) << off << QList<int>{Qt::Key_Space}
         << QByteArrayList{flight, flight};
     QTest::newRow("charter query, Return")
-        << int(Ctrl::CharterQuery) << 0 << QList<int>{Qt::Key_Return}
-        << QByteArrayList{charter, flight};
-    QTest::newRow("next, Return") << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Return}
-                                  << QByteArrayList{"##GETFAREBLOCK 2", flight};
-    QTest::newRow("previous, Return") << int(Ctrl::Previous) << 0 << QList<int>{Qt::Key_Return}
-                                      << QByteArrayList{"##GETFAREBLOCK 0", flight};
-    QTest::newRow("next, Space then Return")
-        << int(Ctrl::Next) << 0 << QList<int>{Qt::Key_Space, Qt::Key_Return}
+        << int(Ctrl::CharterQuery) << 0 << off << QList<int>{Qt::Key_Return}
+        << QByteArrayList{charter, charter};
+    QTest::newRow("next off, Return: the window's default")
+        << int(Ctrl::Next) << 0 << off << QList<int>{Qt::Key_Return}
         << QByteArrayList{"##GETFAREBLOCK 2", flight};
-    QTest::newRow("connect, Return")
-        << int(Ctrl::Connect) << 0 << QList<int>{Qt::Key_Return} << QByteArrayList{flight};
+    QTest::newRow("previous off, Return: the window's default")
+        << int(Ctrl::Previous) << 0 << off << QList<int>{Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 0", flight};
+    QTest::newRow("next off, Space then Return")
+        << int(Ctrl::Next) << 0 << off << QList<int>{Qt::Key_Space, Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 2", flight};
+    QTest::newRow("next off and on again, Return")
+        << int(Ctrl::Next) << 0 << offAndOn << QList<int>{Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 2", "##GETFAREBLOCK 3"};
+    QTest::newRow("next off and on again, Space")
+        << int(Ctrl::Next) << 0 << offAndOn << QList<int>{Qt::Key_Space}
+        << QByteArrayList{"##GETFAREBLOCK 2", "##GETFAREBLOCK 3"};
+    QTest::newRow("previous off and on again, Return")
+        << int(Ctrl::Previous) << 0 << offAndOn << QList<int>{Qt::Key_Return}
+        << QByteArrayList{"##GETFAREBLOCK 0", "##GETFAREBLOCK -1"};
 }
 
 void TestSession::keysAfterAButton()
 {
     QFETCH(int, button);
     QFETCH(int, keyWhileWaiting);
+    QFETCH(QByteArrayList, answers);
     QFETCH(QList<int>, keysAfter);
     QFETCH(QByteArrayList, requests);
     connectWindow();
     enableBrowsing();
-    m_dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-    QTest::mouseClick(m_dlg->control(button), Qt::LeftButton);
+    activateWindow();
+    QWidget *pressed = m_dlg->control(button);
+    QTest::mouseClick(pressed, Qt::LeftButton);
     if (keyWhileWaiting != 0)
         PressKey(m_dlg.get(), keyWhileWaiting);
-    if (button != Ctrl::Connect) {
-        QTRY_VERIFY(!m_server->requests.isEmpty());
-        // One line: "&Next" and "&Previous" go off with the answer.
-        answerAndWait("X~~");
-        QVERIFY(!m_dlg->control(Ctrl::Next)->isEnabled());
-    }
+    QTRY_VERIFY(!m_server->requests.isEmpty());
+    for (const QByteArray &answer : std::as_const(answers))
+        answerAndWait(answer.constData());
+    // Enabled, the button has the focus back; disabled, the window holds it.
+    QCOMPARE(QApplication::focusWidget(), pressed->isEnabled() ? pressed : m_dlg.get());
     for (const int key : std::as_const(keysAfter))
         PressKey(m_dlg.get(), key);
     // Requests arrive in order: one sent by a stray key comes before the last.
@@ -628,55 +865,86 @@ void TestSession::echoKeepsWhatIsTyped()
     QCOMPARE(m_dlg->m_strAirline1, QByteArray()); // no exchange: taken by the next one
 }
 
-void TestSession::portThatDoesNotParse_data()
+void TestSession::expectOnlyThisSent(const QByteArray &text)
 {
-    QTest::addColumn<int>("action");
-    QTest::addColumn<QByteArray>("sent");  // empty: nothing
-    QTest::addColumn<QByteArray>("field"); // the message field at the end
-    QTest::addColumn<int>("warnings");
-    QTest::newRow("send message: the previous message goes, the field keeps its text")
-        << int(SendMessage) << QByteArray("##PREV~~") << QByteArray("##OLDMSG~~") << 1;
-    QTest::newRow("flight query: one warning")
-        << int(FlightQuery) << QByteArray("##STARTQUERY QUERYTYPE=1")
-        << QByteArray("##STARTQUERY~DEPARTURE=FRA~ARRIVAL=NYC~ROUNDTRIP=1~RETURN=1~ECONOMY=1~"
-                      "BUSINESS=0~FIRST=0~PASSTYPE=N~RETURNVALUETYPE=1~QUERYTYPE=1~~")
-        << 1;
-    QTest::newRow("connect: one warning")
-        << int(Connect) << QByteArray() << QByteArray("##OLDMSG~~") << 1;
-    QTest::newRow("answer completion: none")
-        << int(AnswerOnly) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
-    QTest::newRow("tab into the list: none")
-        << int(TabIntoList) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
-    QTest::newRow("result mode click: none")
-        << int(ModeClick) << QByteArray() << QByteArray("##OLDMSG~~") << 0;
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText(text);
+    QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
+    QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
+    QCOMPARE(Tilde(m_server->requests.constFirst()), text);
+    QCOMPARE(m_server->connectionCount(), 1);
 }
 
-void TestSession::portThatDoesNotParse()
+void TestSession::refusedPortSendsNothing_data()
 {
-    QFETCH(int, action);
-    QFETCH(QByteArray, sent);
-    QFETCH(QByteArray, field);
-    QFETCH(int, warnings);
+    QTest::addColumn<int>("control"); // the button pressed, or the list double-clicked
+    QTest::newRow("connect") << int(Ctrl::Connect);
+    QTest::newRow("flight query") << int(Ctrl::FlightQuery);
+    QTest::newRow("charter query") << int(Ctrl::CharterQuery);
+    QTest::newRow("airport codes") << int(Ctrl::AirportCodes);
+    QTest::newRow("airline codes") << int(Ctrl::AirlineCodes);
+    QTest::newRow("availability") << int(Ctrl::Availability);
+    QTest::newRow("e-mail booking") << int(Ctrl::EmailBooking);
+    QTest::newRow("cancel booking") << int(Ctrl::CancelBooking);
+    QTest::newRow("available fares") << int(Ctrl::AvailableFares);
+    QTest::newRow("send message") << int(Ctrl::SendMessage);
+    QTest::newRow("double-click on a line") << int(Ctrl::ResultList);
+}
+
+void TestSession::refusedPortSendsNothing()
+{
+    QFETCH(int, control);
     connectWindow();
     m_dlg->m_strMessage = "##PREV~~";
     m_dlg->UpdateData(false);
     m_dlg->m_listResults->addLine("A");
     m_dlg->m_listResults->addLine("B");
     m_dlg->m_listResults->flushAndUpdate();
-    m_dlg->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_dlg.get()));
-    m_dlg->control<CFormEdit>(Ctrl::Message)->setText(QStringLiteral("##OLDMSG~~"));
+    const CStringArray history = m_dlg->m_aMessageHistory;
+    activateWindow();
+    auto *message = m_dlg->control<CFormEdit>(Ctrl::Message);
+    auto *port = m_dlg->control<CFormEdit>(Ctrl::ServerPort);
+    message->setText(QStringLiteral("##TYPED~~"));
+    port->clear();
+    if (control == Ctrl::ResultList) {
+        auto *view = m_dlg->m_listResults;
+        const QPoint at = view->visualRect(view->model()->index(1, 0)).center();
+        // Press, release, then the double-click of a real mouse.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at, 1000);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::mouseClick(m_dlg->control(control), Qt::LeftButton);
+    }
+    QCOMPARE(m_notes->messages, QStringList{"Geben Sie bitte eine positive ganze Zahl ein."});
+    QTRY_COMPARE(QApplication::focusWidget(), port);
+    QCOMPARE(lines(), (QStringList{"A", "B"}));
+    QCOMPARE(m_dlg->m_aMessageHistory, history);
+    QCOMPARE(message->wireText(), QByteArray("##TYPED~~"));
+    QCOMPARE(port->text(), QString());
+    port->setText(QString::number(m_server->port()));
+    expectOnlyThisSent("##MARK~~");
+}
+
+void TestSession::silentExchangesDoNotWarn_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("answer completion") << int(AnswerOnly);
+    QTest::newRow("tab into the list") << int(TabIntoList);
+    QTest::newRow("result mode click") << int(ModeClick);
+}
+
+void TestSession::silentExchangesDoNotWarn()
+{
+    QFETCH(int, action);
+    connectWindow();
+    m_dlg->m_listResults->addLine("A");
+    m_dlg->m_listResults->addLine("B");
+    m_dlg->m_listResults->flushAndUpdate();
+    activateWindow();
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setText(QStringLiteral("##TYPED~~"));
     m_dlg->control<CFormEdit>(Ctrl::ServerPort)->clear();
     switch (action) {
-    case SendMessage:
-        QTest::mouseClick(m_dlg->control(Ctrl::SendMessage), Qt::LeftButton);
-        break;
-    case FlightQuery:
-        QTest::mouseClick(m_dlg->control(Ctrl::FlightQuery), Qt::LeftButton);
-        break;
-    case Connect:
-        QTest::mouseClick(m_dlg->control(Ctrl::Connect), Qt::LeftButton);
-        QTRY_COMPARE(m_server->connectionCount(), 2); // the port of the last exchange
+    case AnswerOnly:
         break;
     case TabIntoList:
         m_dlg->control(Ctrl::SendMessage)->setFocus();
@@ -687,18 +955,9 @@ void TestSession::portThatDoesNotParse()
         QTest::mouseClick(m_dlg->control(Ctrl::TariffsOnBlock), Qt::LeftButton, {}, QPoint(5, 5));
         break;
     }
-    if (!sent.isEmpty()) {
-        QTRY_COMPARE(m_server->requests.size(), qsizetype(1));
-        const QByteArray request = m_server->requests.constFirst();
-        QCOMPARE(sent.startsWith("##STARTQUERY") ? Summary(request) : Tilde(request), sent);
-    }
     answerAndWait("ANSWER~~");
-    QCOMPARE(
-        m_notes->messages,
-        QStringList(warnings, QStringLiteral("Geben Sie bitte eine positive ganze Zahl ein.")));
-    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), field);
-    if (action == SendMessage)
-        QCOMPARE(m_dlg->m_aMessageHistory.constLast(), QByteArray("##PREV~~"));
+    QVERIFY(m_notes->messages.isEmpty());
+    QCOMPARE(m_dlg->control<CFormEdit>(Ctrl::Message)->wireText(), QByteArray("##TYPED~~"));
 }
 
 QTEST_MAIN(TestSession)

@@ -14,7 +14,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPushButton>
 #include <QSettings>
 #include <QTimerEvent>
 
@@ -38,10 +37,6 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     BuildControls(this, MainWindowControls(), kMainWindowWidth, kMainWindowHeight);
     m_listResults = control<CResultList>(Ctrl::ResultList);
     new ResultListActions(m_listResults);
-    // Return means "Flight &query" wherever the focus is: a focused button
-    // must not make itself the default.
-    for (QPushButton *b : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
-        b->setAutoDefault(b->isDefault());
     ConnectCommands();
 }
 
@@ -63,9 +58,9 @@ void CQueryDlg::EnableControl(int id, bool enable)
     if (!w)
         return;
     if (!enable && focusWidget() == w) {
-        // Qt would hand the focus to the next control, where Space presses
-        // another button. The window holds it instead and gives it back when
-        // the control is enabled again.
+        // Qt would hand the focus to the next control, where Return or Space
+        // presses a button the operator never chose. The window holds it
+        // instead and gives it back when the control is enabled again.
         m_pParkedFocus = w;
         setFocus(Qt::OtherFocusReason);
     }
@@ -151,7 +146,8 @@ void CQueryDlg::OnResultViewChanged()
 
 void CQueryDlg::OnDblClkResultList()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     m_strMessage += m_listResults->text(m_listResults->currentLine());
     UpdateData(false);
 }

@@ -66,8 +66,9 @@ public:
 
     void ShowRequestText(const CStringArray *fields);
     // The console's send step; composed requests whose text must keep a
-    // backslash before a zero pass convertBackslashZero = false.
-    void SendConsoleMessage(bool convertBackslashZero);
+    // backslash before a zero pass convertBackslashZero = false. False when
+    // the form was refused and nothing was sent.
+    bool SendConsoleMessage(bool convertBackslashZero);
     void SendAndWait(QByteArray text);
 
     // The close step: timer stopped, session closed, settings stored. Runs

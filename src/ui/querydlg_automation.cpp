@@ -87,7 +87,12 @@ void CQueryDlg::SendAndWait(QByteArray text)
     // What the operator types during the run's waits is kept: the send step
     // takes it into the record.
     WriteMessageField();
-    OnSendMessage();
+    if (!SendConsoleMessage(true)) {
+        // The form was refused with its warning: the rounds to come would
+        // only repeat it.
+        m_bSpecialTestRunning = 0;
+        return;
+    }
     const QuitDropper dropper;
     while (m_pSocket && m_pSocket->m_bAwaitingReply && !m_bCloseRequested) {
         QEventLoop pause;

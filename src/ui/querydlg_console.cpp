@@ -10,9 +10,10 @@ void CQueryDlg::OnSendMessage()
     SendConsoleMessage(true);
 }
 
-void CQueryDlg::SendConsoleMessage(bool convertBackslashZero)
+bool CQueryDlg::SendConsoleMessage(bool convertBackslashZero)
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return false;
     const QByteArray request = ConvertConsoleText(m_strMessage, convertBackslashZero);
     if (m_aMessageHistory.isEmpty() || m_aMessageHistory.constLast() != m_strMessage) {
         m_aMessageHistory.append(m_strMessage);
@@ -20,6 +21,7 @@ void CQueryDlg::SendConsoleMessage(bool convertBackslashZero)
     }
     m_listResults->resetContent();
     Session().SendRequest(request.constData(), request.size());
+    return true;
 }
 
 void CQueryDlg::OnHistorySpin(int delta)

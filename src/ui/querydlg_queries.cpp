@@ -32,14 +32,16 @@ void CQueryDlg::RunFareQuery(const StartQueryParams &params)
 
 void CQueryDlg::OnFlightQuery()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     m_listResults->resetContent();
     RunFareQuery(FlightQueryParams(*this));
 }
 
 void CQueryDlg::OnCharterQuery()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     m_listResults->resetContent();
     RunFareQuery(CharterQueryParams(*this));
 }

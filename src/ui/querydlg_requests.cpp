@@ -14,29 +14,34 @@ void CQueryDlg::SendComposed(const QByteArray &text, bool convertBackslashZero)
 
 void CQueryDlg::OnAirportCodes()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     SendComposed(ComposeAirportCodes(*this));
 }
 
 void CQueryDlg::OnAirlineCodes()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     SendComposed(ComposeAirlineCodes(*this));
 }
 
 void CQueryDlg::OnAvailability()
 {
+    // The form first: when it is refused, the list keeps its lines.
+    if (!UpdateData(true))
+        return;
     const QByteArray line = m_listResults->text(m_listResults->currentLine());
     m_listResults->resetContent();
     m_strAvailRecordset = line;
-    UpdateData(true);
     ApplyDurationRule(*this);
     SendComposed(ComposeAvailability(*this, m_strAvailRecordset));
 }
 
 void CQueryDlg::OnEmailBooking()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     // The passenger's birth date follows a backslash and may begin with a
     // zero: that pair is part of the field, not a NUL.
     SendComposed(ComposeEmailBooking(m_strAvailRecordset, m_listResults->text(1)), false);
@@ -45,12 +50,14 @@ void CQueryDlg::OnEmailBooking()
 void CQueryDlg::OnCancelBooking()
 {
     const QByteArray line = m_listResults->text(m_listResults->currentLine());
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     SendComposed(ComposeCancelBooking(*this, line));
 }
 
 void CQueryDlg::OnAvailableFares()
 {
-    UpdateData(true);
+    if (!UpdateData(true))
+        return;
     SendComposed(ComposeAvailableFares(*this));
 }

@@ -17,7 +17,8 @@ void CQueryDlg::ConnectToServer()
 bool CQueryDlg::Connect()
 {
     UpdateNavigationButtons();
-    UpdateData(true);
+    if (!UpdateData(true))
+        return false; // the old session stays as it is
     if (m_pSocket) {
         // The old connection is shut down; no close request reaches the server.
         m_pSocket->Shutdown();
