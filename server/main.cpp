@@ -1,7 +1,7 @@
 // fareprobe-server: the demo fare server on the command line.
 
 #include "fareserver.h"
-#include "signalwatcher.h"
+#include "platform/signalwatcher.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Demo fare server for Fareprobe: answers fare queries, code look-ups and bookings from "
-        "a built-in data set. Runs until SIGINT or SIGTERM.\n"
+        "a built-in data set. Runs until SIGINT, SIGTERM or SIGHUP.\n"
         "The options that end an answer early apply to every answer; when several are given, "
         "--close-mid-field wins over --reset-mid-answer, which wins over --no-terminator, "
         "which wins over --late-terminator.");

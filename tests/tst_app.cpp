@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -38,6 +39,7 @@ private slots:
     void closeTakesWhatWasTypedSilently();
     void windowKeysBeforeApplicationKeys();
     void closeWithSessionSendsCloseRequestFirst();
+    void exitOfTheApplicationRunsTheCloseStep();
     void unreadableOrOddStore_data();
     void unreadableOrOddStore();
     void unwritableStoreIsReportedOnce_data();
@@ -230,6 +232,18 @@ void TestApp::closeWithSessionSendsCloseRequestFirst()
     QCOMPARE(server.received().size(), qsizetype(8192));
     QVERIFY(!storedBeforeRequest);
     QVERIFY(QSettings(m_settings->path(), QSettings::IniFormat).contains("ServerSettings/Economy"));
+}
+
+void TestApp::exitOfTheApplicationRunsTheCloseStep()
+{
+    CQueryApp app;
+    // An exit ends every event loop, the window's modal run with it.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCOMPARE(app.Run(), 0);
+    const QSettings store(m_settings->path(), QSettings::IniFormat);
+    QVERIFY(store.contains("ServerSettings/Economy"));
+    QVERIFY(store.contains("ServerSettings/Message9"));
+    QCOMPARE(store.value("ServerSettings/Port").toInt(), 7000);
 }
 
 void TestApp::unreadableOrOddStore_data()

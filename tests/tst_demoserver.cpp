@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -321,7 +322,8 @@ private slots:
 
     void executable_data();
     void executable();
-    void executableStopsOnSigterm();
+    void executableStopsOnSignal_data();
+    void executableStopsOnSignal();
 };
 
 // --- stream reassembly ----------------------------------------------------
@@ -1098,10 +1100,18 @@ void TestDemoServer::executable()
         QVERIFY2(output.contains(text), qPrintable(output));
 }
 
-// Started on a free port it answers, logs with --verbose, and ends with exit
-// code 0 on SIGTERM.
-void TestDemoServer::executableStopsOnSigterm()
+void TestDemoServer::executableStopsOnSignal_data()
 {
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// Started on a free port it answers, logs with --verbose, and ends with exit
+// code 0 on a signal to end.
+void TestDemoServer::executableStopsOnSignal()
+{
+    QFETCH(int, signalNumber);
     QProcess process;
     process.start(ServerProgram(), {"--port", "0", "--verbose"});
     QVERIFY(process.waitForStarted(kWaitMs));
@@ -1136,7 +1146,7 @@ void TestDemoServer::executableStopsOnSigterm()
         kWaitMs));
     QVERIFY2(log.contains("request: " + kLufthansa), log);
 
-    process.terminate();
+    ::kill(pid_t(process.processId()), signalNumber);
     QVERIFY(process.waitForFinished(kWaitMs));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);

@@ -20,8 +20,12 @@
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace testsupport;
 
@@ -36,6 +40,16 @@ const QByteArray kAirports = "##GETAIRPORTS~FILTER=~MODE=3~WANTCITYCODE~WANTAIRP
                              "WANTCITYNAME~WANTAIRPORTNAME~~";
 const QByteArray kLufthansa = "##GETAIRLINES~FILTER=LH~MODE=2~WANTAIRLINECODE~WANTAIRLINENAME~~";
 const QByteArray kPing = "##PING~~";
+// A request far larger than what the system buffers for a server that does
+// not read, with both ends' buffers small.
+const QByteArray kLargeRequest = "##GETAIRLINES~FILTER=" + QByteArray(1 << 20, 'A') + "~~";
+constexpr int kSmallReceiveBuffer = 4096;
+constexpr int kSmallSendBuffer = 8192;
+// How long the slow server leaves the request unread: longer than the stall
+// bound, so a wait that does not turn the event loop shows.
+constexpr int kUnreadMs = 3000;
+// The write stall bound the cases with a server that never reads shorten to.
+constexpr int kShortStallMs = 1000;
 
 // What the list must show for a byte stream: every non-empty text before a
 // NUL, in order, and with closedAfter the text still open at the end.
@@ -126,6 +140,20 @@ ScriptedPeer::Script AnswerThen(const QByteArray &stream, bool close)
     };
 }
 
+// Reads nothing until go is set, then one request; keeps the connection
+// open if the request came whole.
+ScriptedPeer::Script ReadOnlyWhen(const std::atomic<bool> &go)
+{
+    return [&go](PeerConnection &c) {
+        while (!go) {
+            if (!c.pause(10))
+                return;
+        }
+        if (c.readRequest())
+            c.holdOpen();
+    };
+}
+
 } // namespace
 
 class TestHostile : public WindowTest
@@ -150,10 +178,17 @@ private slots:
     void closeMidField();
     void acceptsAndNeverAnswers();
     void neverCompletes();
+    void slowReaderGetsTheWholeRequest();
+    void neverReaderFailsOnceAtTheBound();
+    void closeWhileTheWriteWaits_data();
+    void closeWhileTheWriteWaits();
 
 private:
     void connectTo(quint16 port);
     void sendConsole(const QByteArray &tildeText);
+    // Connects with a small send buffer and puts kLargeRequest into the
+    // message field, unsent.
+    void prepareLargeRequest(quint16 port);
     // Starts the stall meter and the clock of the case.
     void begin();
     // Stops the meter, records and prints what the case saw.
@@ -234,6 +269,14 @@ void TestHostile::sendConsole(const QByteArray &tildeText)
 {
     m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText(tildeText);
     m_dlg->OnSendMessage();
+}
+
+void TestHostile::prepareLargeRequest(quint16 port)
+{
+    connectTo(port);
+    m_dlg->m_pSocket->socket().setSocketOption(QAbstractSocket::SendBufferSizeSocketOption,
+                                               kSmallSendBuffer);
+    m_dlg->control<CFormEdit>(Ctrl::Message)->setWireText(kLargeRequest);
 }
 
 void TestHostile::begin()
@@ -580,6 +623,93 @@ void TestHostile::neverCompletes()
     QVERIFY(m_dlg->control(Ctrl::FlightQuery)->isEnabled());
     QVERIFY(m_notes->messages.isEmpty());
     expectReconnectWorks();
+}
+
+void TestHostile::slowReaderGetsTheWholeRequest()
+{
+    QByteArray seen;
+    ScriptedPeer peer(
+        [&seen](PeerConnection &c) {
+            if (c.pause(kUnreadMs) && c.readRequest(&seen) && c.send(Nul("LH@LUFTHANSA~~")))
+                c.holdOpen();
+        },
+        kSmallReceiveBuffer);
+    prepareLargeRequest(peer.port());
+    qint64 pending = 0;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, this,
+            [&] { pending = std::max(pending, m_dlg->m_pSocket->socket().bytesToWrite()); });
+    probe.start(10);
+    begin();
+    m_dlg->OnSendMessage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_done->size(), 1, kWaitMs);
+    end();
+    QVERIFY2(pending > 0, "the write never had to wait");
+    QCOMPARE(peer.requestsRead(), 1);
+    QCOMPARE(seen.size(), kLargeRequest.size());
+    QVERIFY(seen == Nul(kLargeRequest));
+    QVERIFY(linesAre({"LH@LUFTHANSA"}));
+    QCOMPARE(m_dlg->m_pSocket->m_bAwaitingReply, 0);
+    QVERIFY(m_notes->messages.isEmpty());
+}
+
+void TestHostile::neverReaderFailsOnceAtTheBound()
+{
+    std::atomic<bool> go{false};
+    ScriptedPeer peer(ReadOnlyWhen(go), kSmallReceiveBuffer);
+    prepareLargeRequest(peer.port());
+    m_dlg->m_pSocket->SetWriteStallBound(kShortStallMs);
+    begin();
+    m_dlg->OnSendMessage();
+    end();
+    QCOMPARE(m_notes->messages, QStringList{kLostConnection});
+    QVERIFY(serverGone());
+    QCOMPARE(m_dlg->m_pSocket->m_bReading, 1);
+    // Once the server reads, no rest of the request reaches it.
+    go = true;
+    QTRY_COMPARE_WITH_TIMEOUT(peer.scriptsDone(), 1, kWaitMs);
+    QCOMPARE(peer.requestsRead(), 0);
+    expectReconnectWorks();
+    QCOMPARE(m_notes->messages, QStringList{kLostConnection}); // said once only
+}
+
+void TestHostile::closeWhileTheWriteWaits_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("close box") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestHostile::closeWhileTheWriteWaits()
+{
+    QFETCH(bool, escape);
+    std::atomic<bool> go{false};
+    ScriptedPeer peer(ReadOnlyWhen(go), kSmallReceiveBuffer);
+    prepareLargeRequest(peer.port());
+    m_dlg->control<CFormEdit>(Ctrl::Airline1)->setText(QStringLiteral("LH"));
+    QTimer trigger;
+    connect(&trigger, &QTimer::timeout, this, [&] {
+        if (m_dlg->m_pSocket->socket().bytesToWrite() == 0)
+            return;
+        trigger.stop();
+        if (escape)
+            QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+        else
+            m_dlg->close();
+    });
+    trigger.start(10);
+    begin();
+    m_dlg->OnSendMessage();
+    QTRY_VERIFY(m_dlg->isClosed());
+    end();
+    QVERIFY(!m_dlg->isVisible());
+    QVERIFY(m_notes->messages.isEmpty());
+    const QSettings store(m_settings->path(), QSettings::IniFormat);
+    QCOMPARE(store.value("ServerSettings/Airline1").toString(), QStringLiteral("LH"));
+    // The connection was dropped without the rest of the request.
+    go = true;
+    QTRY_COMPARE_WITH_TIMEOUT(peer.scriptsDone(), 1, kWaitMs);
+    QCOMPARE(peer.requestsRead(), 0);
 }
 
 QTEST_MAIN(TestHostile)

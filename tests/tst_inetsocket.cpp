@@ -69,6 +69,7 @@ private slots:
     void answerCutAnywhere_data();
     void answerCutAnywhere();
     void resetMidAnswer();
+    void socketLayerTimeoutIsNoLostConnection();
     void bookingAsksTheOwner_data();
     void bookingAsksTheOwner();
 
@@ -183,6 +184,24 @@ void TestInetSocket::resetMidAnswer()
     // A write afterwards fails at once with the same message.
     m_session->SendRequest("X\0\0", 3);
     QCOMPARE(m_owner->warnings, (QStringList{kLostConnection, kLostConnection}));
+}
+
+void TestInetSocket::socketLayerTimeoutIsNoLostConnection()
+{
+    // A server that reads nothing while the case runs.
+    ScriptedPeer peer([](PeerConnection &c) { c.pause(60000); }, 4096);
+    QCOMPARE(m_session->ConnectAndWait(QStringLiteral("127.0.0.1"), peer.port()), 0);
+    QTcpSocket &socket = m_session->socket();
+    QSignalSpy errors(&socket, &QTcpSocket::errorOccurred);
+    socket.write(QByteArray(4 << 20, 'A'));
+    for (int i = 0; i < 1000 && socket.waitForBytesWritten(10); ++i) {
+    }
+    QVERIFY(!errors.isEmpty());
+    QCOMPARE(errors.constLast().at(0).value<QAbstractSocket::SocketError>(),
+             QAbstractSocket::SocketTimeoutError);
+    QVERIFY(m_owner->warnings.isEmpty());
+    QCOMPARE(m_session->m_bReading, 0);
+    QVERIFY(m_session->isConnected());
 }
 
 void TestInetSocket::bookingAsksTheOwner_data()

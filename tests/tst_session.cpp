@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +54,7 @@ void TabTo(QWidget *target)
 
 enum SilentAction { AnswerOnly, TabIntoList, ModeClick };
 enum HistoryInput { KeyUp, KeyDown, ClickUp, ClickDown, WheelUp, WheelDown };
+enum CloseAction { CloseBox, Escape };
 } // namespace
 
 class TestSession : public WindowTest
@@ -62,6 +64,8 @@ private slots:
     void init();
     void cleanup();
     void connectRefused();
+    void closeDuringConnect_data();
+    void closeDuringConnect();
     void connectWhileConnectedDropsOldSilently();
     void flightQueryOnTheWire_data();
     void flightQueryOnTheWire();
@@ -159,6 +163,41 @@ void TestSession::connectRefused()
     m_dlg->control<CFormEdit>(Ctrl::ServerIP)->setText(QStringLiteral("no-such-host.invalid"));
     m_dlg->ConnectToServer();
     QCOMPARE(m_notes->messages, QStringList{"Socket Fehler: 10022"});
+}
+
+void TestSession::closeDuringConnect_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("close box") << int(CloseBox);
+    QTest::newRow("Escape") << int(Escape);
+}
+
+void TestSession::closeDuringConnect()
+{
+    QFETCH(int, action);
+    FullListenQueue queue;
+    QVERIFY2(queue.isFull(), "no connect hangs here");
+    m_dlg->control<CFormEdit>(Ctrl::ServerPort)->setText(QString::number(queue.port()));
+    m_dlg->control<CFormEdit>(Ctrl::Airline1)->setText(QStringLiteral("LH"));
+    // The close comes while the connect waits.
+    QTimer trigger;
+    connect(&trigger, &QTimer::timeout, this, [&] {
+        if (!m_dlg->m_pSocket ||
+            m_dlg->m_pSocket->socket().state() != QAbstractSocket::ConnectingState)
+            return;
+        trigger.stop();
+        if (action == CloseBox)
+            m_dlg->close();
+        else
+            QTest::keyClick(m_dlg.get(), Qt::Key_Escape);
+    });
+    trigger.start(10);
+    QTest::mouseClick(m_dlg->control(Ctrl::Connect), Qt::LeftButton);
+    QTRY_VERIFY(m_dlg->isClosed());
+    QVERIFY(!m_dlg->isVisible());
+    QCOMPARE(m_notes->messages, QStringList());
+    const QSettings store(m_settings->path(), QSettings::IniFormat);
+    QCOMPARE(store.value("ServerSettings/Airline1").toString(), QStringLiteral("LH"));
 }
 
 void TestSession::connectWhileConnectedDropsOldSilently()

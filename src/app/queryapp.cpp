@@ -2,9 +2,11 @@
 
 #include "form/settingsstore.h"
 #include "form/settingswriter.h"
+#include "platform/signalwatcher.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
 
+#include <QGuiApplication>
 #include <QSettings>
 
 bool CQueryApp::InitSockets()
@@ -42,10 +44,31 @@ void CQueryApp::ExitInstance()
         ShowStoreFailure(nullptr, writer.fileName(), writer.error());
 }
 
+void CQueryApp::CloseOnShutdownRequests(CQueryDlg &dlg, const SignalWatcher &watcher)
+{
+    QObject::connect(&watcher, &SignalWatcher::terminationRequested, &dlg,
+                     [&dlg] { dlg.CloseForShutdown(); });
+#if QT_CONFIG(sessionmanager)
+    // The desktop session ends (a logout, a shutdown), where the platform
+    // tells the program so.
+    QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, &dlg,
+                     [&dlg] { dlg.CloseForShutdown(); });
+#endif
+}
+
 int CQueryApp::Run()
 {
-    if (const std::unique_ptr<CQueryDlg> dlg{InitInstance()})
+    // Made before the window: a signal that comes early waits in it until
+    // the window runs, and then closes it.
+    const SignalWatcher watcher;
+    if (const std::unique_ptr<CQueryDlg> dlg{InitInstance()}) {
+        CloseOnShutdownRequests(*dlg, watcher);
         dlg->exec();
+        // An exit of the whole application ends every event loop, the modal
+        // run with it, without a close.
+        if (!dlg->isClosed())
+            dlg->reject();
+    }
     ExitInstance();
     return 0;
 }

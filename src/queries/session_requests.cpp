@@ -13,7 +13,7 @@ void CInetSocket::WriteRequest(const BuiltRequest &request, CStringArray *echo)
     if (echo)
         SplitFieldBlock(request.bytes, *echo);
     if (!WriteBlock(request.bytes))
-        m_pOwner->Warn(kLostConnection);
+        WarnFailedWrite();
 }
 
 void CInetSocket::StartQuery(const StartQueryParams &params, CStringArray *echo)

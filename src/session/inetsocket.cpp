@@ -2,14 +2,18 @@
 
 #include "queries/farerequests.h"
 #include "session/sessionowner.h"
+#include "session/sessionwait.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 #ifdef Q_OS_LINUX
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -17,7 +21,21 @@ namespace {
 // A bounded read buffer keeps each notification short and lets the socket
 // read fastest.
 constexpr qint64 kReadBufferSize = 64 * 1024;
-constexpr int kWriteTimeoutMs = 20000;
+
+// The next close of the descriptor resets the connection: bytes still
+// queued for the server are dropped instead of sent.
+void ResetOnClose(qintptr descriptor)
+{
+    if (descriptor < 0)
+        return;
+    const linger hard{1, 0};
+#ifdef Q_OS_WIN
+    ::setsockopt(SOCKET(descriptor), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&hard),
+                 sizeof hard);
+#else
+    ::setsockopt(int(descriptor), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+#endif
+}
 } // namespace
 
 int WsaErrorCode(QAbstractSocket::SocketError error, const QString &errorString)
@@ -123,21 +141,24 @@ int CInetSocket::ConnectAndWait(const QString &host, quint16 port, int timeoutMs
 {
     m_connectError = 0;
     m_connecting = true;
-    QEventLoop loop;
+    SessionWait wait(*m_pOwner);
     QTimer bound;
     bound.setSingleShot(true);
-    connect(&bound, &QTimer::timeout, &loop, [this, &loop] {
+    connect(&bound, &QTimer::timeout, &wait, [this, &wait] {
         m_connectError = WsaError::TimedOut;
-        loop.quit();
+        wait.quit();
     });
-    connect(this, &CInetSocket::connectAttemptEnded, &loop, &QEventLoop::quit);
+    connect(this, &CInetSocket::connectAttemptEnded, &wait, &SessionWait::quit);
     m_socket.connectToHost(host, port);
     bound.start(timeoutMs);
-    // Paints and timers run; operator input waits until the attempt is over.
     if (m_socket.state() != QAbstractSocket::ConnectedState &&
         m_socket.state() != QAbstractSocket::UnconnectedState)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        RunWait(wait);
     m_connecting = false;
+    if (m_bWaitEnded) {
+        m_socket.abort();
+        return WsaError::Interrupted;
+    }
     if (m_socket.state() == QAbstractSocket::ConnectedState)
         KeepPeerProbe();
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
@@ -148,25 +169,79 @@ int CInetSocket::ConnectAndWait(const QString &host, quint16 port, int timeoutMs
     return m_connectError;
 }
 
+void CInetSocket::RunWait(SessionWait &wait)
+{
+    m_bWaitEnded = false;
+    m_pWait = &wait;
+    wait.exec();
+    m_pWait = nullptr;
+}
+
+void CInetSocket::EndWait()
+{
+    if (!m_pWait)
+        return;
+    m_bWaitEnded = true;
+    m_pWait->quit();
+}
+
 bool CInetSocket::WriteBlock(const char *bytes, qsizetype count)
 {
     m_timeSent.start();
+    m_bWaitEnded = false;
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
     if (count == 0)
         return true;
-    if (m_socket.write(bytes, count) != count)
+    if (m_socket.write(bytes, count) != count || !WaitUntilWritten()) {
+        DropAfterFailedWrite();
         return false;
-    m_socket.flush();
-    QElapsedTimer waited;
-    waited.start();
-    while (m_socket.bytesToWrite() > 0) {
-        if (m_socket.state() != QAbstractSocket::ConnectedState ||
-            waited.elapsed() > kWriteTimeoutMs)
-            return false;
-        m_socket.waitForBytesWritten(100);
     }
-    return m_socket.state() == QAbstractSocket::ConnectedState;
+    return true;
+}
+
+bool CInetSocket::WaitUntilWritten()
+{
+    m_socket.flush();
+    if (m_socket.bytesToWrite() == 0 || !isConnected())
+        return isConnected();
+    // A server that reads slowly is no failure as long as it takes bytes.
+    SessionWait wait(*m_pOwner);
+    QTimer stall;
+    stall.setSingleShot(true);
+    connect(&stall, &QTimer::timeout, &wait, &SessionWait::quit);
+    connect(&m_socket, &QTcpSocket::bytesWritten, &wait, [this, &wait, &stall] {
+        if (m_socket.bytesToWrite() == 0)
+            wait.quit();
+        else
+            stall.start();
+    });
+    connect(&m_socket, &QTcpSocket::stateChanged, &wait,
+            [&wait](QAbstractSocket::SocketState state) {
+                if (state != QAbstractSocket::ConnectedState)
+                    wait.quit();
+            });
+    stall.start(m_writeStallMs);
+    RunWait(wait);
+    return !m_bWaitEnded && m_socket.bytesToWrite() == 0 && isConnected();
+}
+
+void CInetSocket::DropAfterFailedWrite()
+{
+    // What arrived before is listed, the cut field too; then the connection
+    // is reset, so the report is true: no rest of the request reaches the
+    // server later, and nothing more of it is read.
+    FlushPartialField();
+    m_bReading = 1;
+    ResetOnClose(m_socket.socketDescriptor());
+    Shutdown();
+}
+
+void CInetSocket::WarnFailedWrite()
+{
+    // A wait ended by the owner's close is no failure to tell the operator.
+    if (!m_bWaitEnded)
+        m_pOwner->Warn(kLostConnection);
 }
 
 void CInetSocket::SendRequest(const char *bytes, qsizetype count)
@@ -174,7 +249,7 @@ void CInetSocket::SendRequest(const char *bytes, qsizetype count)
     if (WriteBlock(bytes, count))
         m_bAwaitingReply = 1;
     else
-        m_pOwner->Warn(kLostConnection);
+        WarnFailedWrite();
 }
 
 void CInetSocket::Close()
@@ -249,6 +324,15 @@ void CInetSocket::OnSocketError(QAbstractSocket::SocketError error)
     if (m_connecting) {
         m_connectError = WsaErrorCode(error, m_socket.errorString());
         emit connectAttemptEnded();
+        return;
+    }
+    // A bounded wait of the socket layer ran out (waitForBytesWritten and the
+    // like report it here): the connection itself is still there.
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return;
+    if (m_pWait) {
+        // The write that waits fails and says so, once.
+        m_pWait->quit();
         return;
     }
     if (error == QAbstractSocket::RemoteHostClosedError && !PeerWasReset())

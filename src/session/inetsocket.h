@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 class SessionOwner;
+class SessionWait;
 struct BuiltRequest;
 struct StartQueryParams;
 
@@ -19,7 +20,7 @@ struct StartQueryParams;
 // clang-format off
 namespace WsaError {
 enum : int {
-    Access = 10013, Invalid = 10022, AddressFamily = 10047, AddressInUse = 10048,
+    Interrupted = 10004, Access = 10013, Invalid = 10022, AddressFamily = 10047, AddressInUse = 10048,
     AddressNotAvailable = 10049, NetworkUnreachable = 10051, ConnectionAborted = 10053,
     ConnectionReset = 10054, NoBuffers = 10055, TimedOut = 10060, ConnectionRefused = 10061,
     HostUnreachable = 10065,
@@ -51,6 +52,11 @@ public:
 
     // Writes every byte and returns true once all were handed to the
     // connection; false when the write failed. Starts the elapsed-time clock.
+    // A server that takes the bytes slowly is waited for, painting but
+    // running no command, until it has taken none for the stall bound; then,
+    // or when the connection is gone, the write fails and the connection is
+    // reset: nothing more is read from it, and the rest of the request never
+    // reaches the server.
     [[nodiscard]] bool WriteBlock(const char *bytes, qsizetype count);
     [[nodiscard]] bool WriteBlock(const QByteArray &bytes)
     {
@@ -76,6 +82,17 @@ public:
     // Shuts the connection down in both directions without a close request.
     void Shutdown();
 
+    // How long a write waits for a server that takes no byte at all.
+    static constexpr int kWriteStallMs = 20000;
+    // Tests shorten it; the program keeps kWriteStallMs.
+    void SetWriteStallBound(int ms) { m_writeStallMs = ms; }
+    // A connect or a write waits for the server.
+    bool IsWaiting() const { return m_pWait != nullptr; }
+    // Ends a running wait at once, the owner being about to close: a connect
+    // fails with WsaError::Interrupted, a write fails and resets the
+    // connection, and neither is reported.
+    void EndWait();
+
     // Memory limits of the receive path; set before the connection opens.
     void SetReceiveLimits(const ReceiveLimits &limits) { m_assembler.setLimits(limits); }
 
@@ -95,6 +112,10 @@ signals:
 
 private:
     void WriteRequest(const BuiltRequest &request, CStringArray *echo);
+    void RunWait(SessionWait &wait);
+    bool WaitUntilWritten();
+    void DropAfterFailedWrite();
+    void WarnFailedWrite();
     void OnReceive();
     void OnClose();
     void OnSocketError(QAbstractSocket::SocketError error);
@@ -115,6 +136,9 @@ private:
     QByteArray m_readBuffer;
     int m_connectError = 0;
     bool m_connecting = false;
+    SessionWait *m_pWait = nullptr;
+    bool m_bWaitEnded = false;
+    int m_writeStallMs = kWriteStallMs;
     bool m_closedByUs = false;
     int m_probeFd = -1;
 };

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QEvent;
 struct CrsBookingValues;
 
 class SessionOwner
@@ -31,4 +32,7 @@ public:
     // Lets the operator confirm or change the booking's classes and tariffs;
     // false when he cancelled, and then nothing is written.
     virtual bool AskBookingParameters(CrsBookingValues &values) = 0;
+    // Operator input that still reaches the window while the session waits
+    // for the server: what asks to close it. All other input is dropped.
+    virtual bool IsCloseRequest(const QEvent &) const { return false; }
 };

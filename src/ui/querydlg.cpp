@@ -12,7 +12,9 @@
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
 #include <QTimerEvent>
@@ -182,16 +184,49 @@ void CQueryDlg::timerEvent(QTimerEvent *event)
 
 void CQueryDlg::done(int result)
 {
-    if (m_nRunDepth > 0) {
-        // A scripted run holds this window's command handler: stop it and
-        // close once it has unwound.
+    const bool waiting = m_pSocket && m_pSocket->IsWaiting();
+    if (m_nRunDepth > 0 || waiting) {
+        // A scripted run or a wait on the server holds a command handler of
+        // this window: stop them and close once they have unwound.
         m_bSpecialTestRunning = 0;
         m_bCloseRequested = true;
         m_nCloseResult = result;
+        if (waiting) {
+            m_pSocket->EndWait();
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_bClosed)
+                        done(m_nCloseResult);
+                },
+                Qt::QueuedConnection);
+        }
         return;
     }
     DestroyWindow();
     QDialog::done(result);
+}
+
+void CQueryDlg::CloseForShutdown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows) {
+        if (w == this || !w->isVisible())
+            continue;
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isModal())
+            dialog->reject();
+        else if (w->windowType() == Qt::Popup)
+            w->close();
+    }
+    reject();
+}
+
+bool CQueryDlg::IsCloseRequest(const QEvent &event) const
+{
+    // Escape closes the window, as at any other time.
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::ShortcutOverride)
+        return false;
+    return static_cast<const QKeyEvent &>(event).key() == Qt::Key_Escape;
 }
 
 void CQueryDlg::DestroyWindow()

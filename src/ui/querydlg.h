@@ -74,6 +74,10 @@ public:
     // The close step: timer stopped, session closed, settings stored. Runs
     // once, when the window's modal run ends.
     void DestroyWindow();
+    // The system ends the program (a signal, the session manager): open
+    // boxes and menus are dismissed, since they would hold the close until
+    // answered, and the window closes as by its close box.
+    void CloseForShutdown();
     bool isClosed() const { return m_bClosed; }
 
     int m_nHistoryIndex = 0;
@@ -114,6 +118,7 @@ private:
     void Warn(const QString &text) override;
     void Beep() override;
     bool AskBookingParameters(CrsBookingValues &values) override;
+    bool IsCloseRequest(const QEvent &event) const override;
 
     void OnInitDialog();
     // ConnectToServer's work; false when the connection could not be made.
@@ -138,9 +143,8 @@ private:
     QPointer<QWidget> m_pParkedFocus;
     bool m_bInitialised = false;
     // Scripted runs in progress (a run can start inside another's wait), and
-    // a close that waits for them to unwind.
+    // a close that waits for them, or for a wait on the server, to unwind.
     int m_nRunDepth = 0;
-    int m_bConnecting = 0;
     bool m_bCloseRequested = false;
     int m_nCloseResult = 0;
     bool m_bClosed = false;

@@ -40,7 +40,9 @@ void CQueryDlg::OnAutoQueryCheck()
 
 void CQueryDlg::OnTimer(int timerId)
 {
-    if (timerId != m_nTimerID || m_bInTimerQuery || !m_bAutoQuery || m_bConnecting)
+    // No timer query inside a wait on the server.
+    const bool waiting = m_pSocket && m_pSocket->IsWaiting();
+    if (timerId != m_nTimerID || m_bInTimerQuery || !m_bAutoQuery || waiting)
         return;
     m_bInTimerQuery = 1;
     OnFlightQuery();

@@ -32,12 +32,10 @@ bool CQueryDlg::Connect()
     // Port 0 and numbers beyond 16 bits name no port; Windows would cut them
     // to 16 bits and reach some other port.
     int error = WsaError::AddressNotAvailable;
-    if (m_nServerPort != 0 && m_nServerPort <= 65535) {
-        m_bConnecting = 1; // no timer query inside the wait
+    if (m_nServerPort != 0 && m_nServerPort <= 65535)
         error = m_pSocket->ConnectAndWait(WireToText(m_strServerIP), quint16(m_nServerPort));
-        m_bConnecting = 0;
-    }
-    if (error != 0)
+    // A close requested during the wait ended it; the window is going.
+    if (error != 0 && !m_bCloseRequested)
         ShowMessage(this, QStringLiteral("Socket Fehler: %1").arg(error));
     EnableControl(Ctrl::FlightQuery, true);
     return error == 0;

@@ -199,6 +199,48 @@ bool FixtureServer::clientDisconnected() const
     return client() && client()->state() == QAbstractSocket::UnconnectedState;
 }
 
+namespace {
+// How long a connect made to fill the queue may take before it counts as
+// hanging.
+constexpr int kFillerPatienceMs = 300;
+constexpr int kMaxFillers = 16;
+} // namespace
+
+FullListenQueue::FullListenQueue()
+{
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    // The smallest queue the system allows; nothing is ever accepted.
+    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr *>(&address), length) != 0 ||
+        ::listen(m_listenFd, 0) != 0 ||
+        ::getsockname(m_listenFd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return;
+    m_port = ntohs(address.sin_port);
+    while (!m_full && m_fillers.size() < kMaxFillers) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return;
+        m_fillers.append(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0)
+            continue;
+        if (errno != EINPROGRESS)
+            return;
+        pollfd p{fd, POLLOUT, 0};
+        m_full = ::poll(&p, 1, kFillerPatienceMs) == 0;
+    }
+}
+
+FullListenQueue::~FullListenQueue()
+{
+    for (const int fd : std::as_const(m_fillers))
+        ::close(fd);
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
+}
+
 } // namespace testsupport
 
 // --- hostile peers ----------------------------------------------------------
@@ -352,13 +394,14 @@ bool PeerConnection::sendBytewise(QByteArrayView bytes, int pauseMs)
     return true;
 }
 
-void PeerConnection::pause(int ms)
+bool PeerConnection::pause(int ms)
 {
     QElapsedTimer clock;
     clock.start();
     while (!m_stopping && clock.elapsed() < ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(
             std::min<qint64>(kPollMs, std::max<qint64>(1, ms - clock.elapsed()))));
+    return !m_stopping;
 }
 
 void PeerConnection::closeClean()
@@ -384,9 +427,13 @@ void PeerConnection::holdOpen()
     }
 }
 
-ScriptedPeer::ScriptedPeer(Script script) : m_script(std::move(script))
+ScriptedPeer::ScriptedPeer(Script script, int receiveBuffer) : m_script(std::move(script))
 {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Set before listening: accepted connections inherit it, and the window
+    // the peer offers is sized from it.
+    if (receiveBuffer > 0)
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

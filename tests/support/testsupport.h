@@ -105,6 +105,27 @@ private:
     QByteArray m_pending;
 };
 
+// A listening socket on 127.0.0.1 whose queue of connections waiting to be
+// accepted is full and never drained: a further connect to it hangs until
+// the client gives up.
+class FullListenQueue
+{
+public:
+    FullListenQueue();
+    ~FullListenQueue();
+    FullListenQueue(const FullListenQueue &) = delete;
+    FullListenQueue &operator=(const FullListenQueue &) = delete;
+    quint16 port() const { return m_port; }
+    // A connect made to fill it was left hanging, so the next one hangs too.
+    bool isFull() const { return m_full; }
+
+private:
+    int m_listenFd = -1;
+    QList<int> m_fillers;
+    quint16 m_port = 0;
+    bool m_full = false;
+};
+
 } // namespace testsupport
 
 #include <QElapsedTimer>
@@ -171,7 +192,8 @@ public:
     bool send(QByteArrayView bytes);
     // One write per byte with TCP_NODELAY, pausing between them.
     bool sendBytewise(QByteArrayView bytes, int pauseMs);
-    void pause(int ms);
+    // False when the peer is being torn down.
+    bool pause(int ms);
     // FIN after everything written, then waits for the client to go.
     void closeClean();
     // RST: unsent bytes are dropped.
@@ -195,7 +217,9 @@ class ScriptedPeer
 {
 public:
     using Script = std::function<void(PeerConnection &)>;
-    explicit ScriptedPeer(Script script);
+    // receiveBuffer > 0: the accepted connections get a receive buffer of
+    // about that size, so a client's large write waits until the script reads.
+    explicit ScriptedPeer(Script script, int receiveBuffer = 0);
     ~ScriptedPeer();
     quint16 port() const { return m_port; }
     int accepted() const { return m_accepted.load(); }
