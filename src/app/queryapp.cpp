@@ -4,6 +4,7 @@
 #include "form/settingswriter.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
+#include "ui/windowplacement.h"
 
 #include <QSettings>
 
@@ -28,6 +29,7 @@ CQueryDlg *CQueryApp::InitInstance()
     const auto store = OpenSettings();
     ReadWindowSettings(*store, *dlg);
     dlg->m_limits = ReadReceiveLimits(*store);
+    RestorePlacement(dlg, ReadWindowPlacement(*store));
     dlg->m_aMessageHistory = ReadMessageHistory(*store);
     dlg->m_nHistoryIndex = int(dlg->m_aMessageHistory.size()) - 1;
     dlg->m_strMessage = dlg->m_aMessageHistory.value(dlg->m_nHistoryIndex);
