@@ -1,6 +1,7 @@
 // The settings reader on arbitrary file contents: every value read is the
-// stored one when it is valid and the default otherwise, and what the
-// program stores reads back identically.
+// stored one when it is valid and the default otherwise, the window's place
+// is a rectangle within bounds or none, and what the program stores reads
+// back identically.
 
 #include "form/settingsstore.h"
 #include "fuzzcheck.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRect>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -23,6 +25,8 @@ struct Snapshot
 {
     QList<QByteArray> texts;
     QList<int> ints;
+    QRect window;
+    bool maximized = false;
     bool operator==(const Snapshot &) const = default;
 };
 
@@ -66,6 +70,9 @@ Snapshot Read(QSettings &store)
     s.ints = {saved.m_nSavedPort, f.m_bEconomy,  f.m_bBusiness, f.m_bFirst,
               f.m_nTripType,      f.m_bTTNormal, f.m_bTTYouth,  f.m_bTTSenior,
               f.m_bTTPartner,     f.m_bTTEthnic, f.m_bTTAgent,  f.m_nResultMode};
+    const WindowPlacement placement = ReadWindowPlacement(store);
+    s.window = placement.normal;
+    s.maximized = placement.maximized;
     return s;
 }
 
@@ -92,6 +99,7 @@ void Write(QSettings &store, const Snapshot &s)
         *ints[i] = s.ints[1 + i];
     WriteSavedCopies(store, saved);
     WriteWindowSettings(store, f);
+    WriteWindowPlacement(store, {s.window, s.maximized});
     WriteMessageHistory(store, s.texts.mid(17));
     store.sync();
     FUZZ_CHECK(store.status() == QSettings::NoError);
@@ -100,6 +108,11 @@ void Write(QSettings &store, const Snapshot &s)
 QVariant Raw(QSettings &store, const char *key)
 {
     return store.value(QStringLiteral("ServerSettings/") + QLatin1StringView(key));
+}
+
+QVariant RawWindow(QSettings &store, const char *key)
+{
+    return store.value(QStringLiteral("Window/") + QLatin1StringView(key));
 }
 
 // A stored text is taken when it is a string of Windows-1252 characters.
@@ -214,6 +227,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                              qPrintable(raw.toString().toUtf8().toPercentEncoding()));
             FUZZ_CHECK(first.ints[i] == expected);
         }
+        // The window's place: four valid integers within a million pixels,
+        // width and height above 0, or no rectangle at all.
+        const auto x = ValidInt(RawWindow(*store, "X")), y = ValidInt(RawWindow(*store, "Y"));
+        const auto w = ValidInt(RawWindow(*store, "Width"));
+        const auto h = ValidInt(RawWindow(*store, "Height"));
+        const auto within = [](std::optional<int> v, int low) {
+            return v && *v >= low && *v <= 1000000;
+        };
+        const bool whole =
+            within(x, -1000000) && within(y, -1000000) && within(w, 1) && within(h, 1);
+        FUZZ_CHECK(first.window == (whole ? QRect(*x, *y, *w, *h) : QRect()));
+        FUZZ_CHECK(first.maximized == (ValidInt(RawWindow(*store, "Maximized")) == 1));
     }
 
     const QString out = NextPath("out");

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -44,6 +45,10 @@ private slots:
     void unreadableOrOddStore();
     void unwritableStoreIsReportedOnce_data();
     void unwritableStoreIsReportedOnce();
+    void placementComesBackAfterRestart_data();
+    void placementComesBackAfterRestart();
+    void storedPlacement_data();
+    void storedPlacement();
 
 private:
     // Start-up up to the shown window.
@@ -355,6 +360,102 @@ void TestApp::unwritableStoreIsReportedOnce()
         QCOMPARE(kept.readAll(), before);
         QCOMPARE(left.size(), 1);
     }
+}
+
+void TestApp::placementComesBackAfterRestart_data()
+{
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximised") << true;
+}
+
+void TestApp::placementComesBackAfterRestart()
+{
+    QFETCH(bool, maximised);
+    const QRect placed(30, 20, 720, 520);
+    CQueryDlg *dlg = start();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    dlg->setGeometry(placed);
+    QTRY_COMPARE(dlg->geometry(), placed);
+    if (maximised) {
+        dlg->showMaximized();
+        QTRY_VERIFY(dlg->isMaximized());
+    }
+    finish();
+    {
+        QSettings store(m_settings->path(), QSettings::IniFormat);
+        QCOMPARE(store.value("Window/X").toInt(), 30);
+        QCOMPARE(store.value("Window/Y").toInt(), 20);
+        QCOMPARE(store.value("Window/Width").toInt(), 720);
+        QCOMPARE(store.value("Window/Height").toInt(), 520);
+        QCOMPARE(store.value("Window/Maximized").toInt(), int(maximised));
+    }
+    dlg = start();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QTRY_COMPARE(dlg->isMaximized(), maximised);
+    QCOMPARE(dlg->normalGeometry(), placed);
+    finish();
+}
+
+void TestApp::storedPlacement_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QRect>("expected"); // null: nothing restored, the default size
+    QTest::addColumn<bool>("maximised");
+    const auto window = [](const char *x, const char *y, const char *width, const char *height) {
+        return QByteArray("[Window]\nX=") + x + "\nY=" + y + "\nWidth=" + width +
+               "\nHeight=" + height + "\n";
+    };
+    // Drawn for the offscreen platform's screen of 800 x 800 pixels. The
+    // platform keeps a window's frame corner on the screen, as a window
+    // manager does: a window placed at the screen's corner moves by its
+    // 2-pixel frame.
+    QTest::newRow("nothing stored") << QByteArray() << QRect() << false;
+    QTest::newRow("on the screen")
+        << window("50", "40", "700", "500") << QRect(50, 40, 700, 500) << false;
+    QTest::newRow("off to the right and below")
+        << window("5000", "3000", "700", "500") << QRect(100, 300, 700, 500) << false;
+    QTest::newRow("off to the left and above")
+        << window("-3000", "-2000", "700", "500") << QRect(2, 2, 700, 500) << false;
+    QTest::newRow("larger than the screen")
+        << window("10", "10", "3000", "2000") << QRect(2, 2, 800, 800) << false;
+    QTest::newRow("smaller than the default size")
+        << window("10", "10", "100", "100") << QRect(10, 10, 660, 466) << false;
+    QTest::newRow("maximised") << window("50", "40", "700", "500") + "Maximized=1\n"
+                               << QRect(50, 40, 700, 500) << true;
+    QTest::newRow("maximised is text") << window("50", "40", "700", "500") + "Maximized=yes\n"
+                                       << QRect(50, 40, 700, 500) << false;
+    QTest::newRow("width is text") << window("50", "40", "wide", "500") << QRect() << false;
+    QTest::newRow("height missing")
+        << QByteArray("[Window]\nX=50\nY=40\nWidth=700\n") << QRect() << false;
+    QTest::newRow("zero width") << window("50", "40", "0", "500") << QRect() << false;
+    QTest::newRow("negative height") << window("50", "40", "700", "-500") << QRect() << false;
+    QTest::newRow("beyond a million pixels")
+        << window("2000000", "40", "700", "500") << QRect() << false;
+    QTest::newRow("beyond 32 bits") << window("50", "40", "4294967996", "500") << QRect() << false;
+    QTest::newRow("number cut by NUL") << window("50", "40", "700\\0x", "500") << QRect() << false;
+    QTest::newRow("binary garbage") << QByteArray("\x01\xff[[[=\n\0\0zz", 12) << QRect() << false;
+}
+
+void TestApp::storedPlacement()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QRect, expected);
+    QFETCH(bool, maximised);
+    if (!contents.isNull()) {
+        QFile file(m_settings->path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    CQueryDlg *dlg = start();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QCOMPARE(dlg->screen()->availableGeometry(), QRect(0, 0, 800, 800));
+    QTRY_COMPARE(dlg->isMaximized(), maximised);
+    if (expected.isNull())
+        QCOMPARE(dlg->size(), QSize(660, 466));
+    else
+        QCOMPARE(dlg->normalGeometry(), expected);
+    finish();
 }
 
 QTEST_MAIN(TestApp)

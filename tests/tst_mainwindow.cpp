@@ -1,5 +1,6 @@
-// The main window: its controls, the exchange with the form record, the
-// navigation buttons, the result-line double-click and the about box.
+// The main window: its controls, where they stand at the default size and in
+// a larger window, the exchange with the form record, the navigation
+// buttons, the result-line double-click and the about box.
 
 #include "form/settingsstore.h"
 #include "testsupport.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +35,11 @@ private slots:
     void everyControlOfTheLayout();
     void tabOrderFollowsTheTable();
     void noTextIsClipped();
+    void defaultSizeKeepsEveryPixel_data();
+    void defaultSizeKeepsEveryPixel();
+    void largerWindowGivesTheListTheRoom_data();
+    void largerWindowGivesTheListTheRoom();
+    void maximisedListFillsTheScreen();
     void editsRefuseForeignCharactersAndUpperCase();
     void portRule_data();
     void portRule();
@@ -124,7 +131,6 @@ void TestMainWindow::everyControlOfTheLayout()
     QCOMPARE(trip->group(), m_dlg->control<QRadioButton>(Ctrl::RoundTrip)->group());
     QVERIFY(m_dlg->control<CFormEdit>(Ctrl::Message)->isUpperCase());
     QVERIFY(!m_dlg->control<CFormEdit>(Ctrl::DepDate)->isUpperCase());
-    QCOMPARE(m_dlg->minimumSize(), m_dlg->maximumSize());
 }
 
 void TestMainWindow::tabOrderFollowsTheTable()
@@ -165,6 +171,188 @@ void TestMainWindow::noTextIsClipped()
                                                       .arg(w->width())));
         QVERIFY2(w->fontMetrics().height() <= w->height(), qPrintable(TextOf(w)));
     }
+}
+
+// The window's size before it could grow, and its smallest size.
+static const QSize kDefaultSize(660, 466);
+
+static QString ObjectName(const ControlSpec &spec, int &statics)
+{
+    return spec.id >= 0 ? QString::number(spec.id) : QStringLiteral("static%1").arg(++statics);
+}
+
+// Every control's pixel rectangle at the default size, as the window had it
+// while its size was fixed. A row's tag is the control's object name.
+void TestMainWindow::defaultSizeKeepsEveryPixel_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::newRow("1031") << QRect(140, 23, 124, 23);
+    QTest::newRow("1032") << QRect(341, 23, 65, 23);
+    QTest::newRow("1033") << QRect(432, 23, 88, 23); // Co&nnect
+    QTest::newRow("1000") << QRect(140, 72, 95, 23);
+    QTest::newRow("1003") << QRect(140, 96, 95, 23);
+    QTest::newRow("1001") << QRect(140, 119, 95, 23);
+    QTest::newRow("1002") << QRect(140, 143, 95, 23);
+    QTest::newRow("1006") << QRect(140, 167, 95, 23);
+    QTest::newRow("1016") << QRect(140, 192, 95, 23);
+    QTest::newRow("1015") << QRect(140, 216, 95, 23);
+    QTest::newRow("1008") << QRect(369, 72, 95, 23);
+    QTest::newRow("1009") << QRect(369, 96, 95, 23);
+    QTest::newRow("1010") << QRect(369, 120, 95, 23);
+    QTest::newRow("1007") << QRect(369, 143, 95, 23);
+    QTest::newRow("1017") << QRect(369, 167, 95, 23);
+    QTest::newRow("1020") << QRect(369, 192, 95, 23);
+    QTest::newRow("1040") << QRect(369, 216, 95, 23);
+    QTest::newRow("1037") << QRect(240, 72, 56, 23);  // &Codes
+    QTest::newRow("1038") << QRect(469, 72, 56, 23);  // &Codes
+    QTest::newRow("1012") << QRect(30, 268, 84, 16);  // Economy
+    QTest::newRow("1018") << QRect(30, 284, 84, 16);  // Business
+    QTest::newRow("1019") << QRect(30, 301, 84, 16);  // First
+    QTest::newRow("1013") << QRect(152, 275, 84, 16); // Oneway
+    QTest::newRow("1014") << QRect(152, 289, 84, 16); // RoundTrip
+    QTest::newRow("1021") << QRect(254, 268, 95, 16); // &Normal
+    QTest::newRow("1022") << QRect(254, 283, 95, 16); // &Youth
+    QTest::newRow("1023") << QRect(254, 297, 95, 16); // &Senior
+    QTest::newRow("1024") << QRect(359, 268, 68, 16); // &Partner
+    QTest::newRow("1025") << QRect(359, 283, 68, 16); // Et&hnic
+    QTest::newRow("1026") << QRect(359, 297, 58, 16); // A&gent
+    QTest::newRow("1050") << QRect(457, 284, 49, 23);
+    QTest::newRow("1046") << QRect(14, 432, 506, 23);
+    QTest::newRow("1004") << QRect(546, 11, 102, 23);  // Flight &query
+    QTest::newRow("1011") << QRect(546, 37, 102, 23);  // &Charter query
+    QTest::newRow("1043") << QRect(546, 63, 102, 23);  // &Close Conn.
+    QTest::newRow("1027") << QRect(546, 89, 102, 23);  // &Next
+    QTest::newRow("1028") << QRect(546, 115, 102, 23); // &Previous
+    QTest::newRow("1029") << QRect(546, 141, 102, 23); // Get &tariff
+    QTest::newRow("1036") << QRect(546, 167, 102, 23); // Re&marks
+    QTest::newRow("1039") << QRect(546, 193, 102, 23); // A&vailability
+    QTest::newRow("1042") << QRect(546, 219, 102, 23); // E-Mail Booking
+    QTest::newRow("1044") << QRect(546, 245, 102, 23); // &Booking
+    QTest::newRow("1045") << QRect(546, 271, 102, 23); // Cancel Booking
+    QTest::newRow("1051") << QRect(546, 387, 102, 23);
+    QTest::newRow("1052") << QRect(546, 354, 102, 18);    // Special test
+    QTest::newRow("1047") << QRect(546, 432, 102, 21);    // Send Message
+    QTest::newRow("static1") << QRect(30, 28, 102, 13);   // Server IP-address:
+    QTest::newRow("static2") << QRect(268, 28, 72, 13);   // Server port:
+    QTest::newRow("static3") << QRect(37, 75, 102, 13);   // Departure airport:
+    QTest::newRow("static4") << QRect(19, 122, 119, 13);  // OJ departure airport:
+    QTest::newRow("static5") << QRect(39, 146, 96, 13);   // OJ arrival airport:
+    QTest::newRow("static6") << QRect(37, 99, 102, 13);   // Arrival airport:
+    QTest::newRow("static7") << QRect(39, 171, 102, 13);  // Departure day:
+    QTest::newRow("static8") << QRect(39, 219, 102, 13);  // Tolerance:
+    QTest::newRow("static9") << QRect(39, 197, 102, 13);  // RT departure day:
+    QTest::newRow("static10") << QRect(308, 75, 58, 13);  // Airline 1:
+    QTest::newRow("static11") << QRect(308, 99, 58, 13);  // Airline 2:
+    QTest::newRow("static12") << QRect(308, 124, 58, 13); // Airline 3:
+    QTest::newRow("static13") << QRect(308, 148, 58, 13); // Stops 1:
+    QTest::newRow("static14") << QRect(308, 171, 58, 13); // Stops 2:
+    QTest::newRow("static15") << QRect(308, 195, 58, 13); // Stops 3:
+    QTest::newRow("1005") << QRect(12, 327, 522, 83);
+    QTest::newRow("1034") << QRect(12, 411, 254, 16);      // Request recordsets only
+    QTest::newRow("1035") << QRect(273, 411, 245, 16);     // &Get tariffs on block
+    QTest::newRow("1030") << QRect(415, 400, 233, 16);     // Alle 2 Sekunden autom. 1 Abfrage
+    QTest::newRow("static16") << QRect(12, 55, 522, 192);  // Flight query
+    QTest::newRow("static17") << QRect(243, 250, 191, 70); // Tarifftype
+    QTest::newRow("static18") << QRect(135, 250, 105, 70); // Roundtrip?
+    QTest::newRow("static19") << QRect(12, 250, 114, 70);  // Cabinclass
+    QTest::newRow("static20") << QRect(12, 5, 522, 49);    // Settings
+    QTest::newRow("static21") << QRect(306, 221, 58, 13);  // Supplier:
+    QTest::newRow("static22") << QRect(439, 250, 95, 70);  // Currency
+    QTest::newRow("static23") << QRect(546, 374, 95, 13);  // Use CRS:
+    QTest::newRow("1057") << QRect(520, 432, 16, 21);
+    QTest::newRow("1048") << QRect(546, 297, 102, 23); // Available Fares
+    QTest::newRow("1059") << QRect(546, 328, 102, 23);
+}
+
+void TestMainWindow::defaultSizeKeepsEveryPixel()
+{
+    QFETCH(QRect, rect);
+    auto *w = m_dlg->findChild<QWidget *>(QTest::currentDataTag(), Qt::FindDirectChildrenOnly);
+    QVERIFY(w);
+    QCOMPARE(m_dlg->size(), kDefaultSize);
+    QCOMPARE(m_dlg->minimumSize(), kDefaultSize);
+    QCOMPARE(w->geometry(), rect);
+    // Grown, then asked for less than the smallest size: back where it was.
+    m_dlg->resize(1200, 900);
+    QTRY_COMPARE(m_dlg->size(), QSize(1200, 900));
+    m_dlg->resize(300, 200);
+    QTRY_COMPARE(m_dlg->size(), kDefaultSize);
+    QCOMPARE(w->geometry(), rect);
+}
+
+namespace {
+// The edges of a control that move with the window's right or bottom edge.
+enum Edge { Left = 1, Top = 2, Right = 4, Bottom = 8 };
+} // namespace
+
+void TestMainWindow::largerWindowGivesTheListTheRoom_data()
+{
+    QTest::addColumn<QStringList>("controls");
+    QTest::addColumn<int>("edges");
+    const QList<std::pair<QStringList, int>> moving{
+        {{"1005"}, Right | Bottom},
+        {{"1046"}, Top | Right | Bottom},
+        {{"1057", "1047"}, Left | Top | Right | Bottom},
+        {{"1034", "1035", "1030"}, Top | Bottom},
+        {{"1004", "1011", "1043", "1027", "1028", "1029", "1036", "1039", "1042", "1044", "1045",
+          "1048"},
+         Left | Right},
+        {{"1059", "1052", "static23", "1051"}, Left | Right},
+    };
+    const char *tags[] = {"result list grows both ways",
+                          "message field widens at the bottom",
+                          "history spin and Send Message at the bottom right",
+                          "result mode at the bottom",
+                          "button column at the right",
+                          "elapsed, Special test, Use CRS: and its field at the right"};
+    QStringList rest;
+    int statics = 0;
+    for (const ControlSpec &spec : MainWindowControls())
+        rest << ObjectName(spec, statics);
+    for (qsizetype i = 0; i < moving.size(); ++i) {
+        QTest::newRow(tags[i]) << moving[i].first << moving[i].second;
+        for (const QString &name : moving[i].first)
+            QVERIFY(rest.removeOne(name));
+    }
+    QTest::newRow("the form keeps its place") << rest << 0;
+}
+
+void TestMainWindow::largerWindowGivesTheListTheRoom()
+{
+    QFETCH(QStringList, controls);
+    QFETCH(int, edges);
+    QList<QRect> before;
+    for (const QString &name : controls)
+        before << m_dlg->findChild<QWidget *>(name)->geometry();
+    const QSize growth = QSize(1200, 900) - kDefaultSize;
+    m_dlg->resize(1200, 900);
+    QTRY_COMPARE(m_dlg->size(), QSize(1200, 900));
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const QRect expected = before[i].adjusted(
+            edges & Left ? growth.width() : 0, edges & Top ? growth.height() : 0,
+            edges & Right ? growth.width() : 0, edges & Bottom ? growth.height() : 0);
+        QVERIFY2(m_dlg->findChild<QWidget *>(controls[i])->geometry() == expected,
+                 qPrintable(controls[i]));
+    }
+}
+
+void TestMainWindow::maximisedListFillsTheScreen()
+{
+    QVERIFY(m_dlg->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QRect list = m_dlg->m_listResults->geometry();
+    const QRect send = m_dlg->control(Ctrl::SendMessage)->geometry();
+    m_dlg->showMaximized();
+    const QRect screen = m_dlg->screen()->availableGeometry();
+    QTRY_COMPARE(m_dlg->frameGeometry(), screen);
+    const QSize growth = m_dlg->size() - kDefaultSize;
+    QVERIFY(growth.width() > 0 && growth.height() > 0);
+    QCOMPARE(m_dlg->m_listResults->geometry(),
+             list.adjusted(0, 0, growth.width(), growth.height()));
+    QCOMPARE(m_dlg->control(Ctrl::SendMessage)->geometry(),
+             send.translated(growth.width(), growth.height()));
+    m_dlg->showNormal();
+    QTRY_COMPARE(m_dlg->size(), kDefaultSize);
+    QCOMPARE(m_dlg->m_listResults->geometry(), list);
 }
 
 void TestMainWindow::editsRefuseForeignCharactersAndUpperCase()

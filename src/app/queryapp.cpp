@@ -5,6 +5,7 @@
 #include "platform/signalwatcher.h"
 #include "ui/notify.h"
 #include "ui/querydlg.h"
+#include "ui/windowplacement.h"
 
 #include <QGuiApplication>
 #include <QSettings>
@@ -30,6 +31,7 @@ CQueryDlg *CQueryApp::InitInstance()
     const auto store = OpenSettings();
     ReadWindowSettings(*store, *dlg);
     dlg->m_limits = ReadReceiveLimits(*store);
+    RestorePlacement(dlg, ReadWindowPlacement(*store));
     dlg->m_aMessageHistory = ReadMessageHistory(*store);
     dlg->m_nHistoryIndex = int(dlg->m_aMessageHistory.size()) - 1;
     dlg->m_strMessage = dlg->m_aMessageHistory.value(dlg->m_nHistoryIndex);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSettings>
 #include <climits>
+#include <optional>
 
 namespace {
 
@@ -59,6 +60,12 @@ QByteArray MessageKey(int i)
     return SettingsKeys::kMessagePrefix + QByteArray::number(i);
 }
 
+QString WindowKey(const char *key)
+{
+    return QStringLiteral("%1/%2").arg(QLatin1StringView(SettingsKeys::kWindowSection),
+                                       QLatin1StringView(key));
+}
+
 QString LimitsKey(const char *key)
 {
     return QStringLiteral("%1/%2").arg(QLatin1StringView(SettingsKeys::kLimitsSection),
@@ -84,6 +91,28 @@ qint64 ReadByteCount(QSettings &store, const char *key)
     return ok ? parsed : 0;
 }
 
+// A 32-bit integer as the store holds it: written as one, or as text.
+std::optional<int> StoredInt(const QVariant &value)
+{
+    const auto type = value.metaType().id();
+    if (type == QMetaType::Int)
+        return value.toInt();
+    if (type == QMetaType::UInt || type == QMetaType::LongLong) {
+        // QVariant::toInt() would cut a wider number down to its low 32 bits.
+        const qlonglong wide = value.toLongLong();
+        return wide >= INT_MIN && wide <= INT_MAX ? std::optional(int(wide)) : std::nullopt;
+    }
+    if (type != QMetaType::QString)
+        return std::nullopt;
+    // QString::toInt() stops at a NUL and would read "5\0x" as 5.
+    const QString text = value.toString().trimmed();
+    if (text.contains(QChar(0)))
+        return std::nullopt;
+    bool ok = false;
+    const int parsed = text.toInt(&ok);
+    return ok ? std::optional(parsed) : std::nullopt;
+}
+
 } // namespace
 
 QStringList StoreKeys()
@@ -99,6 +128,8 @@ QStringList StoreKeys()
     for (int i = 0; i < kHistoryKeys; ++i)
         keys << SectionKey(MessageKey(i).constData());
     keys << LimitsKey(kMaxAnswerBytes) << LimitsKey(kMaxFieldBytes);
+    for (const char *key : {kWindowX, kWindowY, kWindowWidth, kWindowHeight, kWindowMaximized})
+        keys << WindowKey(key);
     return keys;
 }
 
@@ -118,24 +149,7 @@ std::unique_ptr<QSettings> OpenSettings()
 
 int ReadProfileInt(QSettings &store, const char *key, int defaultValue)
 {
-    const QVariant value = store.value(SectionKey(key));
-    const auto type = value.metaType().id();
-    if (type == QMetaType::Int)
-        return value.toInt();
-    if (type == QMetaType::UInt || type == QMetaType::LongLong) {
-        // QVariant::toInt() would cut a wider number down to its low 32 bits.
-        const qlonglong wide = value.toLongLong();
-        return wide >= INT_MIN && wide <= INT_MAX ? int(wide) : defaultValue;
-    }
-    if (type != QMetaType::QString)
-        return defaultValue;
-    // QString::toInt() stops at a NUL and would read "5\0x" as 5.
-    const QString text = value.toString().trimmed();
-    if (text.contains(QChar(0)))
-        return defaultValue;
-    bool ok = false;
-    const int parsed = text.toInt(&ok);
-    return ok ? parsed : defaultValue;
+    return StoredInt(store.value(SectionKey(key))).value_or(defaultValue);
 }
 
 QByteArray ReadProfileText(QSettings &store, const char *key, const QByteArray &defaultValue)
@@ -208,6 +222,35 @@ void WriteReceiveLimits(QSettings &store, const ReceiveLimits &limits)
     using namespace SettingsKeys;
     store.setValue(LimitsKey(kMaxAnswerBytes), limits.maxAnswerBytes);
     store.setValue(LimitsKey(kMaxFieldBytes), limits.maxFieldBytes);
+}
+
+WindowPlacement ReadWindowPlacement(QSettings &store)
+{
+    using namespace SettingsKeys;
+    const auto read = [&store](const char *key) { return StoredInt(store.value(WindowKey(key))); };
+    // No screen is a million pixels wide; the bound also keeps the corners of
+    // the rectangle within an int.
+    constexpr int kFar = 1'000'000;
+    const auto near = [](std::optional<int> v, int low) { return v && *v >= low && *v <= kFar; };
+    const auto x = read(kWindowX), y = read(kWindowY);
+    const auto width = read(kWindowWidth), height = read(kWindowHeight);
+    WindowPlacement placement;
+    if (near(x, -kFar) && near(y, -kFar) && near(width, 1) && near(height, 1))
+        placement.normal = QRect(*x, *y, *width, *height);
+    placement.maximized = read(kWindowMaximized) == 1;
+    return placement;
+}
+
+void WriteWindowPlacement(QSettings &store, const WindowPlacement &placement)
+{
+    using namespace SettingsKeys;
+    if (!placement.normal.isEmpty()) {
+        store.setValue(WindowKey(kWindowX), placement.normal.x());
+        store.setValue(WindowKey(kWindowY), placement.normal.y());
+        store.setValue(WindowKey(kWindowWidth), placement.normal.width());
+        store.setValue(WindowKey(kWindowHeight), placement.normal.height());
+    }
+    store.setValue(WindowKey(kWindowMaximized), int(placement.maximized));
 }
 
 CStringArray ReadMessageHistory(QSettings &store)

@@ -7,6 +7,7 @@
 #include "session/framing.h"
 #include "session/receivelimits.h"
 
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -26,10 +27,26 @@ inline constexpr int kHistoryKeys = 10;
 inline constexpr char kLimitsSection[] = "Limits";
 inline constexpr char kMaxAnswerBytes[] = "MaxAnswerBytes";
 inline constexpr char kMaxFieldBytes[] = "MaxFieldBytes";
+// The main window's place on the screen, in pixels, in a section of its own.
+inline constexpr char kWindowSection[] = "Window";
+inline constexpr char kWindowX[] = "X";
+inline constexpr char kWindowY[] = "Y";
+inline constexpr char kWindowWidth[] = "Width";
+inline constexpr char kWindowHeight[] = "Height";
+inline constexpr char kWindowMaximized[] = "Maximized";
 } // namespace SettingsKeys
 
 // Every key the program writes, as "section/key".
 QStringList StoreKeys();
+
+// Where the main window was: its geometry when not maximised (empty when
+// none is stored or the stored one is no rectangle) and whether it was
+// maximised.
+struct WindowPlacement
+{
+    QRect normal;
+    bool maximized = false;
+};
 
 // Where the store lives. An empty path (the default) means the platform's
 // native per-user store; tests point it at a file of their own.
@@ -55,6 +72,11 @@ void WriteWindowSettings(QSettings &store, const QueryForm &form);
 // its default.
 ReceiveLimits ReadReceiveLimits(QSettings &store);
 void WriteReceiveLimits(QSettings &store, const ReceiveLimits &limits);
+
+// The "Window" section. Every value must be a whole number within a million
+// pixels, width and height above 0; otherwise no geometry is read.
+WindowPlacement ReadWindowPlacement(QSettings &store);
+void WriteWindowPlacement(QSettings &store, const WindowPlacement &placement);
 
 // "Message0".."Message9", oldest first; missing keys read as empty texts.
 CStringArray ReadMessageHistory(QSettings &store);

@@ -93,8 +93,29 @@ QWidget *CreateControl(QWidget *window, const ControlSpec &spec, QButtonGroup *&
 
 } // namespace
 
-void BuildControls(QWidget *window, std::span<const ControlSpec> table, int cx, int cy)
+QRect AnchoredRect(const QRect &atTableSize, QSize growth, unsigned anchor)
 {
+    QRect rect = atTableSize;
+    if (anchor & kFollowRight)
+        rect.translate(growth.width(), 0);
+    if (anchor & kFollowBottom)
+        rect.translate(0, growth.height());
+    if (anchor & kGrowRight)
+        rect.setRight(rect.right() + growth.width());
+    if (anchor & kGrowDown)
+        rect.setBottom(rect.bottom() + growth.height());
+    return rect;
+}
+
+void PlaceAnchoredControls(const AnchoredControls &controls, QSize growth)
+{
+    for (const AnchoredControl &c : controls)
+        c.control->setGeometry(AnchoredRect(c.atTableSize, growth, c.anchor));
+}
+
+AnchoredControls BuildControls(QWidget *window, std::span<const ControlSpec> table, int cx, int cy)
+{
+    AnchoredControls anchored;
     window->setFont(DialogFont());
     const DialogUnits units(window->font());
     QButtonGroup *radioGroup = nullptr;
@@ -110,6 +131,8 @@ void BuildControls(QWidget *window, std::span<const ControlSpec> table, int cx, 
         if (spec.kind == ControlKind::CheckBox || spec.kind == ControlKind::Radio)
             rect.setWidth(std::max(rect.width(), control->sizeHint().width()));
         control->setGeometry(rect);
+        if (spec.anchor != kStay)
+            anchored.push_back({control, rect, spec.anchor});
         if (spec.kind == ControlKind::GroupBox)
             control->lower(); // a frame drawn behind the controls it surrounds
         if (spec.style & kHidden)
@@ -118,4 +141,5 @@ void BuildControls(QWidget *window, std::span<const ControlSpec> table, int cx, 
             radioGroup = nullptr;
     }
     window->setFixedSize(units.px(cx), units.py(cy));
+    return anchored;
 }

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QRect>
 #include <span>
+#include <vector>
 
 class QWidget;
 
@@ -23,6 +24,17 @@ enum ControlStyle : unsigned {
     kGroupStart = 1u << 3,
 };
 
+// Which window edges a control follows when its window is larger than the
+// table size. Following an edge moves the control with it; growing with it
+// moves only the control's own right or bottom edge.
+enum ControlAnchor : unsigned {
+    kStay = 0,
+    kFollowRight = 1u << 0,
+    kFollowBottom = 1u << 1,
+    kGrowRight = 1u << 2,
+    kGrowDown = 1u << 3,
+};
+
 struct ControlSpec
 {
     int id; // -1 for labels and group boxes
@@ -30,6 +42,7 @@ struct ControlSpec
     const char *text; // UTF-8
     int x, y, cx, cy;
     unsigned style = kPlain;
+    unsigned anchor = kStay;
 };
 
 // The font all windows of the program use.
@@ -52,6 +65,26 @@ private:
     double m_baseY;
 };
 
+// Where a control that has the rectangle atTableSize in a window of the table
+// size goes when the window is larger by growth.
+QRect AnchoredRect(const QRect &atTableSize, QSize growth, unsigned anchor);
+
+// The controls that move or grow with their window, each with its rectangle
+// at the table size.
+struct AnchoredControl
+{
+    QWidget *control;
+    QRect atTableSize;
+    unsigned anchor;
+};
+using AnchoredControls = std::vector<AnchoredControl>;
+
+// Places the controls for a window that is larger than its table size by
+// growth.
+void PlaceAnchoredControls(const AnchoredControls &controls, QSize growth);
+
 // Creates the table's controls as children of the window, each with its id as
-// object name (labels and group boxes get "static<n>"), and sizes the window.
-void BuildControls(QWidget *window, std::span<const ControlSpec> table, int cx, int cy);
+// object name (labels and group boxes get "static<n>"), and gives the window
+// the table size, fixed. Returns the controls that follow an edge, for a
+// window that is then allowed to grow.
+AnchoredControls BuildControls(QWidget *window, std::span<const ControlSpec> table, int cx, int cy);

@@ -10,12 +10,14 @@
 #include "ui/resultlistactions.h"
 #include "ui/resultlistmodel.h"
 #include "ui/widgets.h"
+#include "ui/windowplacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTimerEvent>
 
@@ -33,10 +35,13 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     m_nServerPort = quint32(saved.m_nSavedPort);
 
     setWindowTitle(QStringLiteral("Fare Probe"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
-                   Qt::MSWindowsFixedSizeDialogHint);
-    BuildControls(this, MainWindowControls(), kMainWindowWidth, kMainWindowHeight);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    m_anchored = BuildControls(this, MainWindowControls(), kMainWindowWidth, kMainWindowHeight);
+    // The table size is the smallest; a larger window gives the result list
+    // the room.
+    m_tableSize = size();
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     m_listResults = control<CResultList>(Ctrl::ResultList);
     new ResultListActions(m_listResults);
     // A line edit lays out and paints its whole text at every key press: at
@@ -177,6 +182,12 @@ void CQueryDlg::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
+void CQueryDlg::resizeEvent(QResizeEvent *event)
+{
+    PlaceAnchoredControls(m_anchored, (event->size() - m_tableSize).expandedTo(QSize(0, 0)));
+    QDialog::resizeEvent(event);
+}
+
 void CQueryDlg::timerEvent(QTimerEvent *event)
 {
     OnTimer(event->timerId());
@@ -245,6 +256,8 @@ void CQueryDlg::DestroyWindow()
     SettingsWriter writer;
     WriteWindowSettings(writer.store(), *this);
     WriteReceiveLimits(writer.store(), m_limits);
+    if (m_bInitialised) // a window never shown has no place of its own
+        WriteWindowPlacement(writer.store(), PlacementOf(this));
     WriteMessageHistory(writer.store(), m_aMessageHistory);
     // Told while the window still stands; the old file stays as it was.
     if (!writer.commit())

@@ -9,6 +9,7 @@
 #include "session/framing.h"
 #include "session/receivelimits.h"
 #include "session/sessionowner.h"
+#include "ui/controltable.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -107,6 +108,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     // SessionOwner
@@ -139,6 +141,10 @@ private:
     QAbstractButton *button(int id) const;
 
     std::unique_ptr<CInetSocket> m_pDetached;
+    // The controls that follow the window's edges, and the size at which
+    // every control stands where the table puts it: the smallest size.
+    AnchoredControls m_anchored;
+    QSize m_tableSize;
     // The control that had the focus when it was disabled.
     QPointer<QWidget> m_pParkedFocus;
     bool m_bInitialised = false;
