@@ -26,6 +26,9 @@ inline constexpr int kHistoryKeys = 10;
 inline constexpr char kLimitsSection[] = "Limits";
 inline constexpr char kMaxAnswerBytes[] = "MaxAnswerBytes";
 inline constexpr char kMaxFieldBytes[] = "MaxFieldBytes";
+// How many bytes of requests and answers the exchange log keeps.
+inline constexpr char kExchangeLogSection[] = "ExchangeLog";
+inline constexpr char kExchangeLogBytes[] = "MaxKeptBytes";
 } // namespace SettingsKeys
 
 // Where the store lives. An empty path (the default) means the platform's
@@ -52,6 +55,11 @@ void WriteWindowSettings(QSettings &store, const QueryForm &form);
 // its default.
 ReceiveLimits ReadReceiveLimits(QSettings &store);
 void WriteReceiveLimits(QSettings &store, const ReceiveLimits &limits);
+
+// The exchange log's bound; a missing, unparsable or non-positive value reads
+// as the default, 64 MiB.
+qint64 ReadExchangeLogBytes(QSettings &store);
+void WriteExchangeLogBytes(QSettings &store, qint64 bytes);
 
 // "Message0".."Message9", oldest first; missing keys read as empty texts.
 CStringArray ReadMessageHistory(QSettings &store);
