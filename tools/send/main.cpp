@@ -1,5 +1,6 @@
 // fareprobe-send: the command-line companion of Fare Probe for scripts and CI.
 
+#include "scriptrun.h"
 #include "sendoptions.h"
 #include "sendrun.h"
 #include "version.h"
@@ -22,13 +23,14 @@ int main(int argc, char *argv[])
         std::fputs(outcome.text.toLocal8Bit().constData(), stdout);
         return SendExit::Ok;
     case CommandLineOutcome::UsageError:
-        std::fprintf(stderr, "fareprobe-send: %s\nTry 'fareprobe-send --help'.\n",
+        std::fprintf(stderr, "fareprobe-send: %s (see fareprobe-send --help)\n",
                      outcome.text.toLocal8Bit().constData());
         return SendExit::Usage;
     case CommandLineOutcome::Run:
         break;
     }
-    const int status = SendRun(options, stdout, stderr).run();
+    const int status =
+        options.test ? RunScripts(options, stdout, stderr) : SendRun(options, stdout, stderr).run();
     std::fflush(stdout);
     return status;
 }

@@ -25,7 +25,21 @@ const char kDescription[] =
     "printable text. The elapsed time of each answer, from the start of the\n"
     "request's write to the end of its answer, goes to standard error in\n"
     "milliseconds. With --repeat, standard error ends with the answer count,\n"
-    "requests per second and the min, median, p99 and max latency.";
+    "requests per second and the min, median, p99 and max latency.\n"
+    "\n"
+    "Test scripts (docs/scripts.md): --test runs each FILE on a connection of\n"
+    "its own against --host and --port; a script holds requests, the checks\n"
+    "on their answers and values captured for later requests. Each request\n"
+    "prints one line, ok or FAIL with its file:line and elapsed ms, and each\n"
+    "failed check what was expected and what came; the last line counts the\n"
+    "requests that passed and failed. A file that cannot be read is refused\n"
+    "before anything is sent.\n"
+    "  fareprobe-send --port 7000 --test examples/*.fps --report-junit report.xml\n"
+    "\n"
+    "--record FILE sends the requests as usual and writes a script that sends\n"
+    "them again and checks that the answers stay as they were:\n"
+    "  fareprobe-send --record airports.fps '##GETAIRPORTS~FILTER=FRA~~'\n"
+    "  fareprobe-send --test airports.fps";
 
 const char kExitStatus[] =
     "\nExit status:\n"
@@ -34,7 +48,9 @@ const char kExitStatus[] =
     "  2  the connection failed (\"Socket Fehler: <code>\" with the Windows\n"
     "     Sockets code, e.g. 10061 refused, 10022 unknown host, 10060 timed out)\n"
     "  3  an answer did not complete within the timeout, or the server closed\n"
-    "     the connection before it was complete\n";
+    "     the connection before it was complete\n"
+    "  4  (--test) a check of a script failed\n"
+    "With several script files the most serious status counts: 2, then 3, then 4.\n";
 
 struct Parser
 {
@@ -53,6 +69,14 @@ struct Parser
         "latency summary (default 1).",
         "N", "1"};
     QCommandLineOption hex{"hex", "Print each answer line as a hex dump."};
+    QCommandLineOption test{"test",
+                            "Run the test scripts named as FILE arguments instead of sending "
+                            "requests."};
+    QCommandLineOption junit{"report-junit", "With --test: also write the results as JUnit XML.",
+                             "FILE"};
+    QCommandLineOption record{
+        "record", "Write a test script that repeats this run's requests and checks its answers.",
+        "FILE"};
     // Qt's own help option would also offer --help-all with Qt's options,
     // which mean nothing here.
     QCommandLineOption help{QStringList{"h", "help"}, "Show this help."};
@@ -60,9 +84,11 @@ struct Parser
     Parser()
     {
         parser.setApplicationDescription(QString::fromLatin1(kDescription));
-        parser.addOptions({host, port, timeout, repeat, hex, help});
+        parser.addOptions({host, port, timeout, repeat, hex, test, junit, record, help});
         parser.addVersionOption();
-        parser.addPositionalArgument("REQUEST", "A request in \"~\" notation.", "REQUEST...");
+        parser.addPositionalArgument("REQUEST",
+                                     "A request in \"~\" notation (with --test: a script FILE).",
+                                     "REQUEST... | --test FILE...");
     }
 };
 
@@ -88,8 +114,19 @@ QString ReadNumbers(const Parser &p, SendOptions &options)
 CommandLineOutcome ParseSendCommandLine(const QStringList &arguments, SendOptions &options)
 {
     Parser p;
-    if (!p.parser.parse(arguments))
-        return {CommandLineOutcome::UsageError, p.parser.errorText()};
+    if (!p.parser.parse(arguments)) {
+        const QStringList unknown = p.parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return {
+                CommandLineOutcome::UsageError,
+                QStringLiteral("unknown option '%1%2'")
+                    .arg(unknown.first().size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
+                         unknown.first())};
+        QString error = p.parser.errorText();
+        if (error.endsWith(QLatin1Char('.')))
+            error.chop(1);
+        return {CommandLineOutcome::UsageError, error};
+    }
     if (p.parser.isSet(p.help))
         return {CommandLineOutcome::Help, p.parser.helpText() + QString::fromLatin1(kExitStatus)};
     if (p.parser.isSet(QStringLiteral("version")))
@@ -100,7 +137,21 @@ CommandLineOutcome ParseSendCommandLine(const QStringList &arguments, SendOption
     options.host = p.parser.value(p.host);
     options.summary = p.parser.isSet(p.repeat);
     options.hex = p.parser.isSet(p.hex);
+    options.test = p.parser.isSet(p.test);
+    options.junitPath = p.parser.value(p.junit);
+    options.recordPath = p.parser.value(p.record);
     const QStringList texts = p.parser.positionalArguments();
+    if (options.test) {
+        if (!options.recordPath.isEmpty() || options.summary || options.hex)
+            return {CommandLineOutcome::UsageError,
+                    QStringLiteral("--test does not go with --record, --repeat or --hex")};
+        if (texts.isEmpty())
+            return {CommandLineOutcome::UsageError, QStringLiteral("no script FILE given")};
+        options.scriptFiles = texts;
+        return {};
+    }
+    if (!options.junitPath.isEmpty())
+        return {CommandLineOutcome::UsageError, QStringLiteral("--report-junit needs --test")};
     if (texts.isEmpty())
         return {CommandLineOutcome::UsageError, QStringLiteral("no REQUEST given")};
     for (const QString &text : texts)

@@ -19,6 +19,13 @@ struct SendOptions
     bool hex = false;
     // As they go on the wire, already converted from "~" notation.
     QList<QByteArray> requests;
+    // --test: the script files to run instead of requests, and where the
+    // JUnit report goes (empty: none).
+    bool test = false;
+    QStringList scriptFiles;
+    QString junitPath;
+    // --record: where the script of this run's exchanges goes (empty: none).
+    QString recordPath;
 };
 
 struct CommandLineOutcome

@@ -4,7 +4,11 @@
 #include "latencystats.h"
 #include "session/inetsocket.h"
 
+#include "version.h"
+
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QSaveFile>
 
 namespace {
 
@@ -27,7 +31,8 @@ QByteArray Ms(double ms)
 } // namespace
 
 SendRun::SendRun(const SendOptions &options, std::FILE *out, std::FILE *err)
-    : m_options(options), m_out(out), m_err(err), m_readBuffer(kReadChunk, Qt::Uninitialized)
+    : m_options(options), m_out(out), m_err(err), m_readBuffer(kReadChunk, Qt::Uninitialized),
+      m_recording(!options.recordPath.isEmpty())
 {
     m_socket.setReadBufferSize(kReadChunk);
     // Enough for ordinary load runs; a run of millions grows as it goes
@@ -37,6 +42,33 @@ SendRun::SendRun(const SendOptions &options, std::FILE *out, std::FILE *err)
 }
 
 int SendRun::run()
+{
+    const int status = runRequests();
+    if (m_recording && !m_recorded.isEmpty() && !writeRecording())
+        return status == SendExit::Ok ? SendExit::Usage : status;
+    return status;
+}
+
+bool SendRun::writeRecording()
+{
+    const QString comment =
+        QStringLiteral("Recorded by fareprobe-send %1 on %2.\n"
+                       "Run it with: fareprobe-send --host HOST --port PORT --test FILE\n"
+                       "Lines that change on every run (a file key, a date) must become\n"
+                       "patterns before this file is a test; see docs/scripts.md.")
+            .arg(QStringLiteral(FAREPROBE_VERSION), QDateTime::currentDateTimeUtc().toString(
+                                                        QStringLiteral("yyyy-MM-dd HH:mm 'UTC'")));
+    QSaveFile file(m_options.recordPath);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(RecordScript(m_recorded, comment).toUtf8()) >= 0 && file.commit())
+        return true;
+    Print(m_err, QStringLiteral("fareprobe-send: cannot write %1: %2\n")
+                     .arg(m_options.recordPath, file.errorString())
+                     .toLocal8Bit());
+    return false;
+}
+
+int SendRun::runRequests()
 {
     if (const int status = connectToServer(); status != SendExit::Ok)
         return status;
@@ -81,6 +113,9 @@ int SendRun::connectToServer()
 SendRun::Wait SendRun::sendAndAwait(const QByteArray &request)
 {
     ++m_sent;
+    if (m_recording)
+        m_recorded.append(
+            RecordedExchange{request, {}, true, 0, 0, AnswerEnding::Complete, -1, false});
     m_answerClock.start();
     if (m_socket.write(request) != request.size())
         return Wait::Closed;
@@ -119,6 +154,9 @@ int SendRun::failAnswer(Wait outcome)
     // The cut field is part of what the server sent; show it, and what the
     // memory limits left out of it.
     m_assembler.finish(*this);
+    if (m_recording)
+        m_recorded.last().ending =
+            outcome == Wait::TimedOut ? AnswerEnding::TimedOut : AnswerEnding::ServerClosed;
     std::fflush(m_out);
     const QByteArray which = QByteArray::number(m_sent);
     if (outcome == Wait::TimedOut)
@@ -143,6 +181,12 @@ void SendRun::printSummary(double totalMs) const
 
 void SendRun::answerLine(QByteArrayView line)
 {
+    if (m_recording && m_completed < m_sent) {
+        RecordedExchange &exchange = m_recorded.last();
+        exchange.answerLines.append(line.toByteArray());
+        exchange.answerBytes += line.size() + 1;
+        ++exchange.lineCount;
+    }
     if (m_options.hex) {
         WriteHexDump(line, m_out);
         return;
@@ -160,6 +204,10 @@ void SendRun::answerComplete()
     ++m_completed;
     const double ms = double(m_answerClock.nsecsElapsed()) / 1e6;
     m_latenciesMs.push_back(ms);
+    if (m_recording) {
+        m_recorded.last().elapsedMs = qint64(ms);
+        m_recorded.last().answerBytes += 1;
+    }
     // Answer lines first, so a terminal shows each time after its answer.
     std::fflush(m_out);
     Print(m_err, "answer " + QByteArray::number(m_completed) + ": " + Ms(ms) + " ms\n");

@@ -4,6 +4,7 @@
 // asked, wait for each complete answer with the window's stream reassembly,
 // and print the answers as they arrive.
 
+#include "script/scriptrecorder.h"
 #include "sendoptions.h"
 #include "session/answerassembler.h"
 
@@ -27,7 +28,10 @@ public:
 private:
     enum class Wait { Completed, TimedOut, Closed };
 
+    int runRequests();
     int connectToServer();
+    // The script of the exchanges so far; false when it could not be written.
+    bool writeRecording();
     Wait sendAndAwait(const QByteArray &request);
     Wait awaitAnswer();
     void drainSocket();
@@ -46,4 +50,7 @@ private:
     qint64 m_sent = 0;
     qint64 m_completed = 0;
     std::vector<double> m_latenciesMs;
+    // With --record: every request and what came back for it.
+    bool m_recording = false;
+    QList<RecordedExchange> m_recorded;
 };
