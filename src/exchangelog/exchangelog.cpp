@@ -200,11 +200,11 @@ void ExchangeLog::dropRequest(ExchangeEntry &entry)
     entry.requestHeld = false;
 }
 
-QByteArrayList AnswerLines(QByteArrayView answer)
+QByteArrayList AnswerLines(QByteArrayView answer, qsizetype maxLines)
 {
     QByteArrayList lines;
     bool inAnswer = false;
-    while (!answer.isEmpty()) {
+    while (!answer.isEmpty() && lines.size() != maxLines) {
         const auto *nul =
             static_cast<const char *>(std::memchr(answer.data(), '\0', size_t(answer.size())));
         if (!nul) {

@@ -101,8 +101,9 @@ private:
 };
 
 // The answer lines as the window lists them: the fields up to the closing
-// empty field, NULs before the first field skipped, without the end.
-QByteArrayList AnswerLines(QByteArrayView answer);
+// empty field, NULs before the first field skipped, without the end;
+// maxLines >= 0 stops after that many.
+QByteArrayList AnswerLines(QByteArrayView answer, qsizetype maxLines = -1);
 
 // Short texts for views and transcripts.
 QString EndingText(ExchangeEntry::Ending ending);

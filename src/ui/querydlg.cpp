@@ -3,6 +3,7 @@
 #include "form/settingsstore.h"
 #include "session/inetsocket.h"
 #include "ui/aboutdlg.h"
+#include "ui/exchangeswindow.h"
 #include "ui/programicon.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistactions.h"
@@ -10,6 +11,7 @@
 #include "ui/widgets.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -19,6 +21,8 @@
 namespace {
 constexpr int kTimerPeriodMs = 2000;
 } // namespace
+
+const QKeySequence CQueryDlg::kExchangesShortcut{Qt::CTRL | Qt::Key_L};
 
 CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     : QDialog(parent), m_saved(saved), m_hIcon(ProgramIcon())
@@ -40,10 +44,20 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     // must not make itself the default.
     for (QPushButton *b : findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
         b->setAutoDefault(b->isDefault());
+    auto *exchanges = new QAction(QStringLiteral("&Exchanges..."), this);
+    exchanges->setObjectName(QStringLiteral("showExchangesAction"));
+    exchanges->setShortcut(kExchangesShortcut);
+    exchanges->setShortcutContext(Qt::WindowShortcut);
+    connect(exchanges, &QAction::triggered, this, &CQueryDlg::OnShowExchanges);
+    addAction(exchanges);
     ConnectCommands();
 }
 
-CQueryDlg::~CQueryDlg() = default;
+CQueryDlg::~CQueryDlg()
+{
+    // It reads the log, which goes before the window's children do.
+    delete m_pExchanges;
+}
 
 QWidget *CQueryDlg::control(int id) const
 {
@@ -167,9 +181,26 @@ void CQueryDlg::contextMenuEvent(QContextMenuEvent *event)
     // The window manager owns the system menu here, so the about entry lives
     // in the window's own context menu.
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("windowMenu"));
+    menu.addAction(findChild<QAction *>(QStringLiteral("showExchangesAction")));
+    menu.addSeparator();
     menu.addAction(QStringLiteral("Inf&o über Fareprobe..."), this,
                    [this] { OnSysCommand(kAboutCommand); });
     menu.exec(event->globalPos());
+}
+
+CExchangesWindow *CQueryDlg::exchangesWindow() const
+{
+    return m_pExchanges;
+}
+
+void CQueryDlg::OnShowExchanges()
+{
+    if (!m_pExchanges)
+        m_pExchanges = new CExchangesWindow(m_exchangeLog, this);
+    m_pExchanges->show();
+    m_pExchanges->raise();
+    m_pExchanges->activateWindow();
 }
 
 void CQueryDlg::timerEvent(QTimerEvent *event)
@@ -207,5 +238,6 @@ void CQueryDlg::DestroyWindow()
     const auto store = OpenSettings();
     WriteWindowSettings(*store, *this);
     WriteReceiveLimits(*store, m_limits);
+    WriteExchangeLogBytes(*store, m_exchangeLog.maxHeldBytes());
     WriteMessageHistory(*store, m_aMessageHistory);
 }

@@ -26,6 +26,7 @@ bool CQueryDlg::Connect()
     m_pSocket = std::make_unique<CInetSocket>(static_cast<SessionOwner *>(this));
     m_pSocket->OpenStreams();
     m_pSocket->SetReceiveLimits(m_limits);
+    m_pSocket->SetExchangeObserver(&m_exchangeLog);
     m_saved.m_nSavedPort = qint32(m_nServerPort);
     m_saved.m_strSavedServerIP = m_strServerIP;
     // Port 0 and numbers beyond 16 bits name no port; Windows would cut them
@@ -35,6 +36,8 @@ bool CQueryDlg::Connect()
         m_bConnecting = 1; // no timer query inside the wait
         error = m_pSocket->ConnectAndWait(WireToText(m_strServerIP), quint16(m_nServerPort));
         m_bConnecting = 0;
+    } else {
+        m_exchangeLog.connectionEvent(ExchangeObserver::Event::ConnectFailed, error, -1);
     }
     if (error != 0)
         ShowMessage(this, QStringLiteral("Socket Fehler: %1").arg(error));
