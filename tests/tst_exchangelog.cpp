@@ -2,6 +2,7 @@
 // it against scripted peers that end their answers in every way there is.
 
 #include "exchangelog/exchangelog.h"
+#include "exchangelog/scriptexport.h"
 #include "exchangelog/transcript.h"
 #include "queries/farerequests.h"
 #include "session/inetsocket.h"
@@ -59,11 +60,18 @@ void Exchange(ExchangeLog &log, const QByteArray &request, const QByteArray &ans
 }
 
 using Action = std::function<void(CInetSocket &)>;
+using Fill = std::function<void(ExchangeLog &)>;
+
+void Connected(ExchangeLog &log)
+{
+    log.connectionEvent(ExchangeObserver::Event::Connected, 0, -1);
+}
 
 } // namespace
 
 Q_DECLARE_METATYPE(ScriptedPeer::Script)
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Fill)
 
 class TestExchangeLog : public QObject
 {
@@ -78,6 +86,8 @@ private slots:
     void heldBound();
     void entryCap();
     void transcript();
+    void scriptExport_data();
+    void scriptExport();
 };
 
 void TestExchangeLog::answerLines_data()
@@ -320,6 +330,96 @@ void TestExchangeLog::transcript()
     QCOMPARE(lines.at(4), QStringLiteral("  written 25 bytes, first byte 1 ms, end 2 ms, answer "
                                          "14 bytes, 1 lines, 1 receives"));
     QCOMPARE(lines.at(5), QStringLiteral("< LH@LUFTHANSA"));
+}
+
+void TestExchangeLog::scriptExport_data()
+{
+    QTest::addColumn<Fill>("fill");
+    QTest::addColumn<QList<qsizetype>>("indexes"); // empty: all
+    QTest::addColumn<QByteArrayList>("requests");
+    QTest::addColumn<QList<bool>>("reconnects");
+    QTest::addColumn<QList<int>>("endings");
+    QTest::addColumn<int>("leftOut"); // write failed plus dropped
+
+    using E = AnswerEnding;
+    QTest::newRow("two connections") << Fill([](ExchangeLog &log) {
+        Connected(log);
+        Exchange(log, "##A~~", "1~~");
+        Connected(log);
+        Exchange(log, "##B~~", "2~~");
+    }) << QList<qsizetype>{} << QByteArrayList{"##A~~", "##B~~"}
+                                     << QList<bool>{true, true}
+                                     << QList<int>{int(E::Complete), int(E::Complete)} << 0;
+    QTest::newRow("selected across an unselected connect")
+        << Fill([](ExchangeLog &log) {
+               Connected(log);
+               Exchange(log, "##A~~", "1~~");
+               Connected(log);
+               Exchange(log, "##B~~", "2~~");
+               Exchange(log, "##C~~", "3~~");
+           })
+        << QList<qsizetype>{1, 3, 4} << QByteArrayList{"##A~~", "##B~~", "##C~~"}
+        << QList<bool>{false, true, false}
+        << QList<int>{int(E::Complete), int(E::Complete), int(E::Complete)} << 0;
+    QTest::newRow("endings as a script sees them")
+        << Fill([](ExchangeLog &log) {
+               Connected(log);
+               log.requestStarted(Nul("##A~~"));
+               log.requestStarted(Nul("##B~~"));
+               log.answerReceived(Nul("X~"), 1, 1);
+               log.connectionEvent(ExchangeObserver::Event::ClosedByServer, 0, 2);
+               Connected(log);
+               log.requestStarted(Nul("##C~~"));
+               log.connectionEvent(ExchangeObserver::Event::Reset, 10054, 2);
+               Connected(log);
+               log.requestStarted(BuildCloseRequest().bytes);
+               log.connectionEvent(ExchangeObserver::Event::ClosedHere, 0, 2);
+           })
+        << QList<qsizetype>{}
+        << QByteArrayList{"##A~~", "##B~~", "##C~~", Tilde(BuildCloseRequest().bytes)}
+        << QList<bool>{true, false, true, true}
+        << QList<int>{int(E::TimedOut), int(E::ServerClosed), int(E::Reset), int(E::ServerClosed)}
+        << 0;
+    QTest::newRow("failed writes and dropped requests left out") << Fill([](ExchangeLog &log) {
+        log.setMaxHeldBytes(8);
+        log.requestStarted(Nul("##NEVER~~"));
+        log.requestFailed();
+        Connected(log);
+        Exchange(log, "##LONGREQUEST~~", "1~~");
+        Exchange(log, "##B~~", "2~~");
+    }) << QList<qsizetype>{} << QByteArrayList{"##B~~"} << QList<bool>{true}
+                                                                 << QList<int>{int(E::Complete)}
+                                                                 << 2;
+}
+
+void TestExchangeLog::scriptExport()
+{
+    QFETCH(Fill, fill);
+    QFETCH(QList<qsizetype>, indexes);
+    QFETCH(QByteArrayList, requests);
+    QFETCH(QList<bool>, reconnects);
+    QFETCH(QList<int>, endings);
+    QFETCH(int, leftOut);
+
+    ExchangeLog log;
+    fill(log);
+    if (indexes.isEmpty()) {
+        for (qsizetype i = 0; i < log.count(); ++i)
+            indexes.append(i);
+    }
+    const ScriptExport out = ExportExchanges(log, indexes);
+    QByteArrayList sent;
+    QList<bool> reconnected;
+    QList<int> ended;
+    for (const RecordedExchange &e : out.exchanges) {
+        sent.append(Tilde(e.request));
+        reconnected.append(e.reconnectBefore);
+        ended.append(int(e.ending));
+    }
+    QCOMPARE(sent, requests);
+    QCOMPARE(reconnected, reconnects);
+    QCOMPARE(ended, endings);
+    QCOMPARE(int(out.writeFailed + out.requestsDropped), leftOut);
 }
 
 QTEST_GUILESS_MAIN(TestExchangeLog)
