@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -74,10 +75,11 @@ CExchangesWindow::CExchangesWindow(const ExchangeLog &log, QWidget *parent)
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
+    // The figures keep their width; the request takes what is left and is
+    // elided there (its tooltip and the detail show more).
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ExchangeTableModel::Request,
-                                                      QHeaderView::Interactive);
-    m_table->horizontalHeader()->resizeSection(ExchangeTableModel::Request, 300);
+                                                      QHeaderView::Stretch);
 
     m_detail = new QPlainTextEdit(this);
     m_detail->setObjectName(QStringLiteral("exchangeDetail"));
@@ -167,11 +169,12 @@ QString CExchangesWindow::detailText() const
 
 void CExchangesWindow::updateStatus()
 {
-    constexpr double kMiB = 1024.0 * 1024.0;
-    m_status->setText(QStringLiteral("%1 entries, %2 of %3 MiB held")
-                          .arg(m_log.count())
-                          .arg(m_log.heldBytes() / kMiB, 0, 'f', 1)
-                          .arg(m_log.maxHeldBytes() / kMiB, 0, 'f', 0));
+    const QLocale c = QLocale::c();
+    m_status->setText(
+        QStringLiteral("%1 entries, %2 of %3 held")
+            .arg(m_log.count())
+            .arg(c.formattedDataSize(m_log.heldBytes(), 1, QLocale::DataSizeIecFormat),
+                 c.formattedDataSize(m_log.maxHeldBytes(), 0, QLocale::DataSizeIecFormat)));
 }
 
 QList<qsizetype> CExchangesWindow::exportIndexes() const
