@@ -250,39 +250,44 @@ void TestExchangeLog::wireBytesUnchanged()
 void TestExchangeLog::heldBound_data()
 {
     QTest::addColumn<qint64>("bound");
+    QTest::addColumn<QByteArrayList>("requests");
     QTest::addColumn<QByteArrayList>("answers");
     QTest::addColumn<QList<bool>>("answersHeld");
     QTest::addColumn<QList<bool>>("requestsHeld");
 
-    const QByteArray a30 = QByteArray(29, 'a') + '~';
-    // Requests "##R~~" hold 3 bytes each (the closing NULs are padding).
+    // Each answer holds 11 bytes; "##R~~" holds 3 (its closing NULs are
+    // padding), the long request 20.
+    const QByteArray a = QByteArray(9, 'a') + "~~";
+    const QByteArray r = "##R~~";
+    const QByteArray longR = "##" + QByteArray(18, 'R') + "~~";
     QTest::newRow("everything fits")
-        << qint64(200) << QByteArrayList{a30, a30, a30} << QList<bool>{true, true, true}
-        << QList<bool>{true, true, true};
+        << qint64(200) << QByteArrayList{r, r, r} << QByteArrayList{a, a, a}
+        << QList<bool>{true, true, true} << QList<bool>{true, true, true};
     QTest::newRow("oldest answer goes first")
-        << qint64(80) << QByteArrayList{a30, a30, a30} << QList<bool>{false, true, true}
-        << QList<bool>{true, true, true};
+        << qint64(48) << QByteArrayList{r, r, r, r} << QByteArrayList{a, a, a, a}
+        << QList<bool>{false, true, true, true} << QList<bool>{true, true, true, true};
     QTest::newRow("two oldest answers")
-        << qint64(50) << QByteArrayList{a30, a30, a30} << QList<bool>{false, false, true}
-        << QList<bool>{true, true, true};
+        << qint64(44) << QByteArrayList{r, r, r, r} << QByteArrayList{a, a, a, a}
+        << QList<bool>{false, false, true, true} << QList<bool>{true, true, true, true};
     QTest::newRow("then the oldest requests")
-        << qint64(34) << QByteArrayList{a30, a30, a30} << QList<bool>{false, false, true}
-        << QList<bool>{false, false, true};
-    QTest::newRow("an answer larger than the bound")
-        << qint64(20) << QByteArrayList{"A~", a30 + a30} << QList<bool>{false, false}
-        << QList<bool>{false, true};
+        << qint64(44) << QByteArrayList{longR, longR, r} << QByteArrayList{a, a, a}
+        << QList<bool>{false, false, true} << QList<bool>{false, true, true};
+    QTest::newRow("an answer above a quarter of the bound")
+        << qint64(40) << QByteArrayList{r, r} << QByteArrayList{a, a} << QList<bool>{false, false}
+        << QList<bool>{true, true};
 }
 
 void TestExchangeLog::heldBound()
 {
     QFETCH(qint64, bound);
+    QFETCH(QByteArrayList, requests);
     QFETCH(QByteArrayList, answers);
     QFETCH(QList<bool>, answersHeld);
     QFETCH(QList<bool>, requestsHeld);
 
     ExchangeLog log(bound);
-    for (const QByteArray &answer : std::as_const(answers))
-        Exchange(log, "##R~~", answer + "~");
+    for (qsizetype i = 0; i < answers.size(); ++i)
+        Exchange(log, requests.at(i), answers.at(i));
     QVERIFY(log.heldBytes() <= bound);
     qint64 held = 0;
     for (qsizetype i = 0; i < log.count(); ++i) {
@@ -290,9 +295,9 @@ void TestExchangeLog::heldBound()
         QCOMPARE(e.answerHeld, answersHeld.at(i));
         QCOMPARE(e.requestHeld, requestsHeld.at(i));
         // The figures stay whatever was dropped.
-        QCOMPARE(e.answerBytes, Nul(answers.at(i) + "~").size());
-        QCOMPARE(e.lines, AnswerLines(Nul(answers.at(i) + "~")).size());
-        QCOMPARE(e.requestBytes, 5);
+        QCOMPARE(e.answerBytes, 11);
+        QCOMPARE(e.lines, 1);
+        QCOMPARE(e.requestBytes, Nul(requests.at(i)).size());
         QCOMPARE(e.ending, ExchangeEntry::Ending::Complete);
         held += (e.answerHeld ? e.answer.size() : 0) + (e.requestHeld ? e.request.size() : 0);
         if (!e.answerHeld)

@@ -243,7 +243,7 @@ void TestExchanges::boundFromTheSettings_data()
     QTest::addColumn<QByteArray>("section"); // the file's "ExchangeLog" lines
     QTest::addColumn<qint64>("expected");
     QTest::newRow("missing") << QByteArray() << ExchangeLog::kDefaultHeldBytes;
-    QTest::newRow("small") << QByteArray("MaxKeptBytes=100\n") << qint64(100);
+    QTest::newRow("small") << QByteArray("MaxKeptBytes=80\n") << qint64(80);
     QTest::newRow("garbage") << QByteArray("MaxKeptBytes=lots\n") << ExchangeLog::kDefaultHeldBytes;
     QTest::newRow("negative") << QByteArray("MaxKeptBytes=-5\n") << ExchangeLog::kDefaultHeldBytes;
 }
@@ -256,7 +256,7 @@ void TestExchanges::boundFromTheSettings()
     m_settings = std::make_unique<TempSettings>();
     m_notes = std::make_unique<NotifierRecorder>();
     FixtureServer server;
-    server.autoAnswer = QByteArray(60, 'A') + "~~";
+    server.autoAnswer = QByteArray(18, 'A') + "~~";
     {
         QFile file(m_settings->path());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -270,17 +270,20 @@ void TestExchanges::boundFromTheSettings()
     dlg->show();
     dlg->ConnectToServer();
     QSignalSpy done(dlg.get(), &CQueryDlg::answerCompleted);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 4; ++i) {
         dlg->control<CFormEdit>(Ctrl::Message)->setWireText("##PING~~");
         dlg->OnSendMessage();
         QTRY_COMPARE(done.size(), i + 1);
     }
-    // Two answers of 62 bytes: a bound of 100 keeps the newer one only.
+    // Four answers of 20 bytes and requests holding 6: a bound of 80 keeps
+    // the two newer answers only.
     const ExchangeLog &log = dlg->m_exchangeLog;
-    QCOMPARE(log.count(), 3);
-    QCOMPARE(log.at(1).answerHeld, expected >= 2 * (62 + 6));
-    QVERIFY(log.at(2).answerHeld);
-    QCOMPARE(log.at(1).answerBytes, 62);
+    QCOMPARE(log.count(), 5);
+    QCOMPARE(log.at(1).answerHeld, expected >= 4 * (20 + 6));
+    QCOMPARE(log.at(2).answerHeld, expected >= 4 * (20 + 6));
+    QVERIFY(log.at(3).answerHeld);
+    QVERIFY(log.at(4).answerHeld);
+    QCOMPARE(log.at(1).answerBytes, 20);
     QCOMPARE(log.at(1).lines, 1);
     dlg->reject();
     QVERIFY(dlg->isClosed());

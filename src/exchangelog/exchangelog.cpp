@@ -145,8 +145,15 @@ void ExchangeLog::answerReceived(QByteArrayView bytes, qint64 lines, qint64 msSi
     entry->answerBytes += bytes.size();
     entry->lines += lines;
     if (entry->answerHeld && !bytes.isEmpty()) {
-        entry->answer.append(bytes);
-        hold(bytes.size());
+        if (entry->answer.size() + bytes.size() > maxHeldAnswer()) {
+            // One huge answer would push every other out of the log and
+            // cost a copy of the whole bound; it keeps only its figures.
+            dropAnswer(*entry);
+            entry->answerHeld = false;
+        } else {
+            entry->answer.append(bytes);
+            hold(bytes.size());
+        }
     }
     ++m_revision;
 }

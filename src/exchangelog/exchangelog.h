@@ -4,8 +4,9 @@
 // sessions: per request its bytes, its timings from the start of the write,
 // the answer's figures and how it ended. Answers and requests are kept up to
 // a total number of bytes; past it the oldest answers go first, then the
-// oldest requests, and their entries keep only their figures. The log keeps
-// the newest kMaxEntries entries.
+// oldest requests, and their entries keep only their figures. An answer
+// larger than a quarter of the total is not kept at all. The log keeps the
+// newest kMaxEntries entries.
 
 #include "exchangelog/exchangeobserver.h"
 
@@ -62,6 +63,8 @@ public:
     // Non-positive: the default. Applies from the next byte on.
     void setMaxHeldBytes(qint64 bytes);
     qint64 maxHeldBytes() const { return m_maxHeldBytes; }
+    // The largest answer held: a quarter of the total.
+    qint64 maxHeldAnswer() const { return m_maxHeldBytes / 4; }
     qint64 heldBytes() const { return m_heldBytes; }
 
     qsizetype count() const { return qsizetype(m_entries.size()); }
