@@ -244,44 +244,44 @@ void TestScript::checksOnAnAnswer_data()
     QTest::addColumn<int>("answerLine");
     const int complete = int(AnswerEnding::Complete);
     QTest::newRow("lines equal") << QByteArray("lines 2") << QByteArray("A|B") << complete << true
-                                 << "2" << 0;
+                                 << QString() << 0;
     QTest::newRow("lines differ") << QByteArray("lines 3") << QByteArray("A|B") << complete << false
                                   << "2" << 0;
     QTest::newRow("lines at least")
         << QByteArray("lines >= 3") << QByteArray("A|B") << complete << false << "2" << 0;
-    QTest::newRow("bytes") << QByteArray("bytes 5") << QByteArray("A|B") << complete << true << "5"
-                           << 0;
+    QTest::newRow("bytes") << QByteArray("bytes 5") << QByteArray("A|B") << complete << true
+                           << QString() << 0;
     QTest::newRow("elapsed below")
         << QByteArray("elapsed < 40") << QByteArray("A") << complete << false << "40.000 ms" << 0;
     QTest::newRow("end complete") << QByteArray("end complete") << QByteArray("A") << complete
-                                  << true << "complete" << 0;
+                                  << true << QString() << 0;
     QTest::newRow("end closed, was reset") << QByteArray("end closed") << QByteArray("A")
                                            << int(AnswerEnding::Reset) << false << "reset" << 0;
     QTest::newRow("silence kept") << QByteArray("silence 100") << QByteArray()
-                                  << int(AnswerEnding::ServerClosed) << true << "no byte" << 0;
+                                  << int(AnswerEnding::ServerClosed) << true << QString() << 0;
     QTest::newRow("silence broken") << QByteArray("silence 100") << QByteArray("A") << complete
                                     << false << "first byte after 30.000 ms" << 0;
     QTest::newRow("line is") << QByteArray("line 2 is B") << QByteArray("A|B") << complete << true
-                             << "B" << 2;
+                             << QString() << 2;
     QTest::newRow("line is not") << QByteArray("line 1 is B") << QByteArray("A|B") << complete
                                  << false << "A" << 1;
     QTest::newRow("last line") << QByteArray("line -1 ends -5") << QByteArray("A|B-5") << complete
-                               << true << "B-5" << 2;
+                               << true << QString() << 2;
     QTest::newRow("no such line") << QByteArray("line 3 is A") << QByteArray("A|B") << complete
                                   << false << "no line 3: the answer has 2" << 0;
     QTest::newRow("contains") << QByteArray("line 1 contains @LH@") << QByteArray("1@LH@2")
-                              << complete << true << "1@LH@2" << 1;
+                              << complete << true << QString() << 1;
     QTest::newRow("starts") << QByteArray("line 1 starts ERROR=") << QByteArray("FARE=1")
                             << complete << false << "FARE=1" << 1;
     QTest::newRow("matches in Windows-1252")
         << QByteArray("line 1 matches ^PRICE=\\d+ \xE2\x82\xAC$") << QByteArray("PRICE=12 \x80")
-        << complete << true << "PRICE=12 \xE2\x82\xAC" << 1;
+        << complete << true << QString() << 1;
     QTest::newRow("any line") << QByteArray("any line is B") << QByteArray("A|B|C") << complete
-                              << true << "B" << 2;
+                              << true << QString() << 2;
     QTest::newRow("any line, none") << QByteArray("any line is D") << QByteArray("A|B|C")
                                     << complete << false << "none of 3 lines" << 0;
     QTest::newRow("every line") << QByteArray("every line matches ^[A-C]$") << QByteArray("A|B|C")
-                                << complete << true << "all 3 lines" << 0;
+                                << complete << true << QString() << 0;
     QTest::newRow("every line, one differs")
         << QByteArray("every line matches ^[AC]$") << QByteArray("A|B|C") << complete << false
         << "B" << 2;
@@ -305,8 +305,10 @@ void TestScript::checksOnAnAnswer()
     const CheckOutcome outcome =
         EvaluateCheck(parsed.script.steps[1].check, Answer(lines, AnswerEnding(ending)), {});
     QCOMPARE(outcome.passed, passed);
-    QCOMPARE(outcome.observed, observed);
     QCOMPARE(outcome.answerLine, answerLine);
+    // What was expected and observed is said for failures only.
+    QCOMPARE(outcome.observed, passed ? QString() : observed);
+    QCOMPARE(outcome.expected.isEmpty(), passed);
 }
 
 void TestScript::capturesFillLaterTexts_data()

@@ -433,8 +433,13 @@ void TestSend::commandLine_data()
     QTest::newRow("version") << QStringList{"--version"} << 0
                              << QByteArrayList{"fareprobe-send 1.0.0.2\n"} << QByteArrayList{};
     QTest::newRow("help") << QStringList{"--help"} << 0
-                          << QByteArrayList{"--host",  "--port", "--timeout",   "--repeat", "--hex",
-                                            "REQUEST", "\"~\"",  "Exit status", "10061"}
+                          << QByteArrayList{"--host",     "--port",
+                                            "--timeout",  "--repeat",
+                                            "--hex",      "REQUEST",
+                                            "\"~\"",      "Exit status",
+                                            "10061",      "--test",
+                                            "--record",   "--report-junit",
+                                            "scripts.md", "a check of a script failed"}
                           << QByteArrayList{};
     QTest::newRow("no request") << QStringList{} << 1 << QByteArrayList{}
                                 << QByteArrayList{"no REQUEST"};
@@ -447,7 +452,18 @@ void TestSend::commandLine_data()
     QTest::newRow("negative timeout") << QStringList{"--timeout", "-1", "X~~"} << 1
                                       << QByteArrayList{} << QByteArrayList{"--timeout"};
     QTest::newRow("unknown option")
-        << QStringList{"--fast", "X~~"} << 1 << QByteArrayList{} << QByteArrayList{"fast"};
+        << QStringList{"--fast", "X~~"} << 1 << QByteArrayList{}
+        << QByteArrayList{"fareprobe-send: unknown option '--fast' (see fareprobe-send --help)\n"};
+    QTest::newRow("unknown short option")
+        << QStringList{"-q", "X~~"} << 1 << QByteArrayList{} << QByteArrayList{"'-q'"};
+    QTest::newRow("option without its value")
+        << QStringList{"X~~", "--port"} << 1 << QByteArrayList{} << QByteArrayList{"--port"};
+    QTest::newRow("test without a file")
+        << QStringList{"--test"} << 1 << QByteArrayList{} << QByteArrayList{"no script FILE"};
+    QTest::newRow("test with repeat") << QStringList{"--test", "--repeat", "2", "a.fps"} << 1
+                                      << QByteArrayList{} << QByteArrayList{"--test does not go"};
+    QTest::newRow("report without test") << QStringList{"--report-junit", "r.xml", "X~~"} << 1
+                                         << QByteArrayList{} << QByteArrayList{"needs --test"};
 }
 
 void TestSend::commandLine()
@@ -463,6 +479,9 @@ void TestSend::commandLine()
         QVERIFY2(run.out.contains(text), text);
     for (const QByteArray &text : stderrHas)
         QVERIFY2(run.err.contains(text), text);
+    // A command line that is not understood gets one line saying why.
+    if (exitCode == 1)
+        QCOMPARE(run.err.count('\n'), 1);
 }
 
 namespace {

@@ -40,8 +40,10 @@ CheckOutcome Figure(Compare compare, qint64 observed, qint64 bound)
 {
     CheckOutcome out;
     out.passed = Holds(compare, double(observed), bound);
-    out.expected = CompareText(compare) + QString::number(bound);
-    out.observed = QString::number(observed);
+    if (!out.passed) {
+        out.expected = CompareText(compare) + QString::number(bound);
+        out.observed = QString::number(observed);
+    }
     return out;
 }
 
@@ -57,13 +59,25 @@ qsizetype LineIndex(int line, qsizetype count)
     return index >= 0 && index < count ? index : -1;
 }
 
+// Patterns compiled once: a script checks the same ones request after
+// request. Filled patterns with changing values are few per script.
+QRegularExpression Compiled(const QString &pattern)
+{
+    static thread_local QHash<QString, QRegularExpression> cache;
+    if (const auto it = cache.constFind(pattern); it != cache.constEnd())
+        return *it;
+    if (cache.size() >= 1024)
+        cache.clear();
+    return *cache.insert(pattern, QRegularExpression(pattern));
+}
+
 class LineTest
 {
 public:
     LineTest(const ScriptCheck &check, const ScriptVariables &variables) : m_check(check)
     {
         if (check.match == TextMatch::Matches)
-            m_re.setPattern(FillPattern(check.pattern, variables));
+            m_re = Compiled(FillPattern(check.pattern, variables));
         else
             m_text = FillText(check.text, variables);
     }
@@ -102,23 +116,24 @@ CheckOutcome TextCheck(const ScriptCheck &check, const ScriptAnswer &answer,
 {
     const LineTest test(check, variables);
     CheckOutcome out;
-    out.expected = test.expected();
     const qsizetype count = answer.lines.size();
-    if (!answer.linesHeld) {
-        out.observed = QStringLiteral("(the answer's lines were not kept)");
+    const auto fail = [&](const QString &observed, qsizetype index = -1) {
+        out.expected = test.expected();
+        out.observed = observed;
+        out.answerLine = int(index + 1);
         return out;
-    }
+    };
+    if (!answer.linesHeld)
+        return fail(QStringLiteral("(the answer's lines were not kept)"));
     switch (check.scope) {
     case LineScope::One: {
         const qsizetype index = LineIndex(check.line, count);
-        if (index < 0) {
-            out.observed =
-                QStringLiteral("no line %1: the answer has %2").arg(check.line).arg(count);
-            return out;
-        }
+        if (index < 0)
+            return fail(QStringLiteral("no line %1: the answer has %2").arg(check.line).arg(count));
+        if (!test(answer.lines[index]))
+            return fail(ShortWireText(answer.lines[index]), index);
+        out.passed = true;
         out.answerLine = int(index + 1);
-        out.observed = ShortWireText(answer.lines[index]);
-        out.passed = test(answer.lines[index]);
         return out;
     }
     case LineScope::Any:
@@ -126,27 +141,19 @@ CheckOutcome TextCheck(const ScriptCheck &check, const ScriptAnswer &answer,
             if (test(answer.lines[i])) {
                 out.passed = true;
                 out.answerLine = int(i + 1);
-                out.observed = ShortWireText(answer.lines[i]);
                 return out;
             }
         }
-        out.observed = QStringLiteral("none of %1 lines").arg(count);
-        return out;
+        return fail(QStringLiteral("none of %1 lines").arg(count));
     case LineScope::Every:
         // An answer without lines shows nothing about its lines.
-        if (count == 0) {
-            out.observed = QStringLiteral("no lines");
-            return out;
-        }
+        if (count == 0)
+            return fail(QStringLiteral("no lines"));
         for (qsizetype i = 0; i < count; ++i) {
-            if (!test(answer.lines[i])) {
-                out.answerLine = int(i + 1);
-                out.observed = ShortWireText(answer.lines[i]);
-                return out;
-            }
+            if (!test(answer.lines[i]))
+                return fail(ShortWireText(answer.lines[i]), i);
         }
         out.passed = true;
-        out.observed = QStringLiteral("all %1 lines").arg(count);
         return out;
     }
     return out;
@@ -156,6 +163,8 @@ CheckOutcome TextCheck(const ScriptCheck &check, const ScriptAnswer &answer,
 
 QString FillPattern(const QString &pattern, const ScriptVariables &variables)
 {
+    if (!pattern.contains(QLatin1String("{{")))
+        return pattern;
     static const QRegularExpression place(QStringLiteral("\\{\\{([A-Za-z_][A-Za-z0-9_]*)\\}\\}"));
     QString out;
     qsizetype from = 0;
@@ -188,13 +197,17 @@ CheckOutcome EvaluateCheck(const ScriptCheck &check, const ScriptAnswer &answer,
     case ScriptCheck::Kind::Ending: {
         CheckOutcome out;
         out.passed = answer.ending == check.ending;
-        out.expected = EndingText(check.ending);
-        out.observed = EndingText(answer.ending);
+        if (!out.passed) {
+            out.expected = EndingText(check.ending);
+            out.observed = EndingText(answer.ending);
+        }
         return out;
     }
     case ScriptCheck::Kind::Silence: {
         CheckOutcome out;
         out.passed = answer.firstByteMs < 0 || answer.firstByteMs >= check.number;
+        if (out.passed)
+            return out;
         out.expected = QStringLiteral("no byte within %1 ms").arg(check.number);
         out.observed = answer.firstByteMs < 0
                            ? QStringLiteral("no byte")
@@ -210,15 +223,15 @@ CheckOutcome EvaluateCheck(const ScriptCheck &check, const ScriptAnswer &answer,
 CheckOutcome EvaluateCapture(const ScriptCapture &capture, const ScriptAnswer &answer,
                              ScriptVariables &variables)
 {
-    const QRegularExpression re(FillPattern(capture.pattern, variables));
+    const QRegularExpression re = Compiled(FillPattern(capture.pattern, variables));
     CheckOutcome out;
-    out.expected = QStringLiteral("a line matching ") + re.pattern();
     const qsizetype count = answer.lines.size();
     qsizetype first = 0;
     qsizetype last = count - 1;
     if (capture.scope == LineScope::One) {
         first = last = LineIndex(capture.line, count);
         if (first < 0) {
+            out.expected = QStringLiteral("a line matching ") + re.pattern();
             out.observed =
                 QStringLiteral("no line %1: the answer has %2").arg(capture.line).arg(count);
             return out;
@@ -232,9 +245,9 @@ CheckOutcome EvaluateCapture(const ScriptCapture &capture, const ScriptAnswer &a
         variables.insert(capture.name, TextToWire(m.captured(group)));
         out.passed = true;
         out.answerLine = int(i + 1);
-        out.observed = ShortWireText(answer.lines[i]);
         return out;
     }
+    out.expected = QStringLiteral("a line matching ") + re.pattern();
     out.observed = capture.scope == LineScope::One ? ShortWireText(answer.lines[first])
                                                    : QStringLiteral("none of %1 lines").arg(count);
     if (capture.scope == LineScope::One)

@@ -23,9 +23,10 @@ struct ScriptAnswer
 struct CheckOutcome
 {
     bool passed = false;
+    // Said only for a failure, so passing checks cost no text.
     QString expected; // in "~" notation where it is a text
     QString observed;
-    int answerLine = 0; // the answer line observed, 1 the first; 0 none
+    int answerLine = 0; // the answer line observed (or matched), 1 the first; 0 none
 };
 
 CheckOutcome EvaluateCheck(const ScriptCheck &check, const ScriptAnswer &answer,

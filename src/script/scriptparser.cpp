@@ -100,8 +100,9 @@ QString Pattern(QStringView text)
     // Places are filled with escaped values at run time; a stand-in shows
     // now whether the rest is a valid expression.
     QString probe = text.toString();
-    probe.replace(QRegularExpression(QStringLiteral("\\{\\{[A-Za-z_][A-Za-z0-9_]*\\}\\}")),
-                  QStringLiteral("x"));
+    if (probe.contains(QLatin1String("{{")))
+        probe.replace(QRegularExpression(QStringLiteral("\\{\\{[A-Za-z_][A-Za-z0-9_]*\\}\\}")),
+                      QStringLiteral("x"));
     const QRegularExpression re(probe);
     if (!re.isValid())
         Fail(QStringLiteral("expected a regular expression: %1 at offset %2")
@@ -268,6 +269,8 @@ void Reader::useNames(const ScriptText &text)
 
 void Reader::usePattern(const QString &pattern)
 {
+    if (!pattern.contains(QLatin1String("{{")))
+        return;
     static const QRegularExpression place(QStringLiteral("\\{\\{([A-Za-z_][A-Za-z0-9_]*)\\}\\}"));
     for (auto it = place.globalMatch(pattern); it.hasNext();) {
         const QString name = it.next().captured(1);
@@ -346,6 +349,10 @@ ScriptParseResult ParseScript(QByteArrayView fileBytes)
     QByteArrayView rest = fileBytes;
     if (rest.startsWith("\xEF\xBB\xBF"))
         rest = rest.sliced(3);
+    // Most lines are steps; a file of blank lines must not reserve much.
+    const qsizetype expected = std::min<qsizetype>(rest.count('\n') + 1, 1 << 16);
+    reader.script.steps.reserve(expected);
+    reader.script.lines.reserve(expected);
     int number = 0;
     while (!rest.isEmpty()) {
         ++number;

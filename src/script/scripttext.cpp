@@ -54,6 +54,18 @@ bool IsBlank(char b)
     return b == ' ' || b == '\t';
 }
 
+// The character of every byte, looked up instead of converted one by one.
+const QString &ByteChars()
+{
+    static const QString chars = [] {
+        QByteArray all(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            all[b] = char(b);
+        return WireToText(all);
+    }();
+    return chars;
+}
+
 } // namespace
 
 bool IsScriptName(QStringView name)
@@ -112,8 +124,10 @@ bool ParseScriptText(QStringView text, ScriptText &out, QString &error)
                 return false;
             }
             ++i;
+        } else if (c.unicode() < 0x80) {
+            bytes.append(char(c.unicode()));
         } else if (IsWireChar(c)) {
-            bytes.append(char(TextToWire(QString(c)).at(0)));
+            bytes.append(TextToWire(QString(c)));
         } else {
             error = QStringLiteral("the character U+%1 has no byte in Windows-1252; write the byte "
                                    "as \\xHH")
@@ -146,7 +160,7 @@ QString PrintWireBytes(QByteArrayView bytes)
         } else if (NeedsEscape(u) || ((i < first || i >= end) && IsBlank(b))) {
             out += HexEscape(u);
         } else {
-            out += WireToText(bytes.sliced(i, 1));
+            out += ByteChars().at(u);
         }
     }
     return out;

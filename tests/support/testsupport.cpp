@@ -1,5 +1,8 @@
 #include "testsupport.h"
 
+#include <QProcess>
+#include <QSignalSpy>
+
 #include "fareserver.h"
 #include "form/settingsstore.h"
 #include "session/framing.h"
@@ -16,6 +19,23 @@
 #include <unistd.h>
 
 namespace testsupport {
+
+ProcessRun RunProgram(const QString &program, const QStringList &arguments, int timeoutMs)
+{
+    QProcess process;
+    QSignalSpy done(&process, &QProcess::finished);
+    process.start(program, arguments);
+    ProcessRun run;
+    run.finished = done.wait(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
 
 QByteArray Tilde(QByteArray bytes)
 {

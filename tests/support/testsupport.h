@@ -39,6 +39,17 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A command-line program run to its end while this process's event loop
+// keeps in-process servers answering.
+struct ProcessRun
+{
+    bool finished = false; // ended by itself within the time, not killed
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+ProcessRun RunProgram(const QString &program, const QStringList &arguments, int timeoutMs = 60000);
+
 // The NUL-terminated fields of one request, up to its closing empty field.
 QByteArrayList Fields(QByteArrayView request);
 

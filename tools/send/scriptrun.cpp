@@ -247,6 +247,9 @@ void FileRunner::judge(qsizetype index, qsizetype end, RequestResult &result)
     }
     const bool passed = result.failures.isEmpty();
     result.verdict = passed ? RequestResult::Verdict::Passed : RequestResult::Verdict::Failed;
+    // Only a failure's answer is reported; a long run keeps no others.
+    if (passed)
+        result.answer.lines.clear();
     finish(std::move(result), passed ? int(SendExit::Ok) : int(SendExit::CheckFailed));
 }
 

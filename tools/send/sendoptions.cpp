@@ -44,7 +44,8 @@ const char kDescription[] =
 const char kExitStatus[] =
     "\nExit status:\n"
     "  0  every answer completed\n"
-    "  1  the command line was not understood\n"
+    "  1  the command line was not understood, a script file could not be\n"
+    "     read (nothing is sent then), or the --record file not written\n"
     "  2  the connection failed (\"Socket Fehler: <code>\" with the Windows\n"
     "     Sockets code, e.g. 10061 refused, 10022 unknown host, 10060 timed out)\n"
     "  3  an answer did not complete within the timeout, or the server closed\n"
