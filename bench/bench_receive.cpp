@@ -25,11 +25,29 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace benchsupport;
 using namespace testsupport;
 
 namespace {
+
+// CPU time of the calling thread and its page faults: on a busy machine the
+// wall clock also counts time the thread waited for a core.
+struct ThreadUsage
+{
+    double cpuMs = 0;
+    long faults = 0;
+};
+
+ThreadUsage Usage()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+                (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3,
+            u.ru_minflt + u.ru_majflt};
+}
 
 double PlainReadMs(quint16 port)
 {
@@ -90,30 +108,34 @@ int RunOne(qint64 lines, bool withLog)
     StallMeter stalls;
     QElapsedTimer clock;
     stalls.start();
+    const ThreadUsage before = Usage();
     clock.start();
     dlg.OnFlightQuery();
     while (done.isEmpty() && clock.elapsed() < 120000)
         done.wait(1000);
     const double listMs = clock.nsecsElapsed() / 1e6;
+    const ThreadUsage after = Usage();
     const qint64 longestStall = stalls.stop();
     const qint64 peakKb = StatusKb("VmHWM:");
     const qint64 answerBytes = lines * 121 + 1;
 
     std::printf(
         "log %-3s %9lld lines  %7.1f MB  list complete %8.1f ms  plain read %7.1f ms  ratio %5.2f"
-        "  longest stall %4lld ms  peak %6.1f MB (window %5.1f MB, answer x%.2f)  rows %lld\n",
+        "  longest stall %4lld ms  peak %6.1f MB (window %5.1f MB, answer x%.2f)  rows %lld"
+        "  window thread cpu %7.1f ms, %ld page faults\n",
         withLog ? "on" : "off", lines, answerBytes / 1e6, listMs, plainMs,
         plainMs > 0 ? listMs / plainMs : 0.0, longestStall, peakKb / 1024.0,
         (emptyWindowKb - beforeWindowKb) / 1024.0,
-        double(peakKb - emptyWindowKb) * 1024.0 / answerBytes, qint64(dlg.m_listResults->count()));
+        double(peakKb - emptyWindowKb) * 1024.0 / answerBytes, qint64(dlg.m_listResults->count()),
+        after.cpuMs - before.cpuMs, after.faults - before.faults);
     std::fflush(stdout);
     return done.isEmpty() ? 1 : 0;
 }
 
-// The figure a child printed for "list complete", or -1.
-double ListMs(const QByteArray &output)
+// A figure a child printed ("list complete", "cpu"), or -1.
+double Figure(const QByteArray &output, const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("list complete +([0-9.]+) ms"));
+    const QRegularExpression re(name + QStringLiteral(" +([0-9.]+) ms"));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(output));
     return m.hasMatch() ? m.captured(1).toDouble() : -1;
 }
@@ -132,6 +154,7 @@ int main(int argc, char *argv[])
     QStringList summary;
     for (const QString &lines : std::as_const(args)) {
         double ms[2] = {-1, -1};
+        double cpu[2] = {-1, -1};
         for (const bool withLog : {false, true}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -142,16 +165,19 @@ int main(int argc, char *argv[])
             const QByteArray out = child.readAllStandardOutput();
             std::fputs(out.constData(), stdout);
             std::fflush(stdout);
-            ms[withLog] = ListMs(out);
+            ms[withLog] = Figure(out, QStringLiteral("list complete"));
+            cpu[withLog] = Figure(out, QStringLiteral("cpu"));
             failures += child.exitCode() != 0;
         }
         summary.append(QStringLiteral("%1 lines: list complete %2 ms without the log, %3 ms "
-                                      "with it (%4)")
+                                      "with it (%4); window thread cpu %5 ms and %6 ms")
                            .arg(lines)
                            .arg(ms[0], 0, 'f', 1)
                            .arg(ms[1], 0, 'f', 1)
                            .arg(ms[0] > 0 ? QStringLiteral("x%1").arg(ms[1] / ms[0], 0, 'f', 2)
-                                          : QStringLiteral("-")));
+                                          : QStringLiteral("-"))
+                           .arg(cpu[0], 0, 'f', 1)
+                           .arg(cpu[1], 0, 'f', 1));
     }
     for (const QString &line : std::as_const(summary))
         std::printf("%s\n", qPrintable(line));

@@ -19,12 +19,13 @@ void Check(const ExchangeLog &log)
     qint64 held = 0;
     for (qsizetype i = 0; i < log.count(); ++i) {
         const ExchangeEntry &e = log.at(i);
-        held += (e.requestHeld ? e.request.size() : 0) + (e.answerHeld ? e.answer.size() : 0);
+        held += (e.requestHeld ? e.request.size() : 0) + (e.answerHeld ? e.heldAnswerBytes : 0);
         FUZZ_CHECK(!e.requestHeld || e.wireRequest().size() == e.requestBytes);
-        FUZZ_CHECK(e.answerHeld || e.answer.isEmpty());
-        FUZZ_CHECK(!e.answerHeld || e.answer.size() <= e.answerBytes);
+        FUZZ_CHECK(e.answerHeld || e.answerPieces.isEmpty());
+        FUZZ_CHECK(e.answer().size() == e.heldAnswerBytes);
+        FUZZ_CHECK(e.heldAnswerBytes <= e.answerBytes);
         FUZZ_CHECK(i == 0 || e.number == log.at(i - 1).number + 1);
-        for (const QByteArray &line : AnswerLines(e.answer))
+        for (const QByteArray &line : AnswerLines(e.answer()))
             FUZZ_CHECK(!line.isEmpty() && !line.contains('\0'));
     }
     FUZZ_CHECK(held == log.heldBytes());

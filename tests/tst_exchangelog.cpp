@@ -45,7 +45,7 @@ QStringList Summary(const ExchangeLog &log)
                                     ? QString::fromLatin1(Tilde(e.wireRequest()))
                                     : QStringLiteral("(unrequested)");
         lines.append(QStringLiteral("%1 | %2 | %3 | %4 lines")
-                         .arg(request, EndingText(e.ending), QString::fromLatin1(Tilde(e.answer)))
+                         .arg(request, EndingText(e.ending), QString::fromLatin1(Tilde(e.answer())))
                          .arg(e.lines));
     }
     return lines;
@@ -211,7 +211,7 @@ void TestExchangeLog::endings()
         QVERIFY(e.timeOfDay.isValid());
         if (e.kind != ExchangeEntry::Kind::Request)
             continue;
-        QCOMPARE(e.answerBytes, e.answer.size());
+        QCOMPARE(e.answerBytes, e.answer().size());
         QCOMPARE(e.receives > 0, e.answerBytes > 0);
         QCOMPARE(e.firstByteMs >= 0, e.answerBytes > 0);
         if (e.ending == ExchangeEntry::Ending::Complete)
@@ -299,9 +299,9 @@ void TestExchangeLog::heldBound()
         QCOMPARE(e.lines, 1);
         QCOMPARE(e.requestBytes, Nul(requests.at(i)).size());
         QCOMPARE(e.ending, ExchangeEntry::Ending::Complete);
-        held += (e.answerHeld ? e.answer.size() : 0) + (e.requestHeld ? e.request.size() : 0);
+        held += (e.answerHeld ? e.heldAnswerBytes : 0) + (e.requestHeld ? e.request.size() : 0);
         if (!e.answerHeld)
-            QVERIFY(e.answer.isEmpty());
+            QVERIFY(e.answerPieces.isEmpty());
         if (!e.requestHeld)
             QVERIFY(RequestNotation(e).contains(QStringLiteral("no longer held")));
     }

@@ -32,6 +32,15 @@ QByteArray ExchangeEntry::wireRequest() const
     return bytes;
 }
 
+QByteArray ExchangeEntry::answer() const
+{
+    QByteArray bytes;
+    bytes.reserve(heldAnswerBytes);
+    for (const QByteArray &piece : answerPieces)
+        bytes.append(piece);
+    return bytes;
+}
+
 ExchangeLog::ExchangeLog(qint64 maxHeldBytes, qsizetype maxEntries)
     : m_maxHeldBytes(maxHeldBytes > 0 ? maxHeldBytes : kDefaultHeldBytes),
       m_maxEntries(std::max<qsizetype>(maxEntries, 1))
@@ -50,7 +59,7 @@ ExchangeEntry &ExchangeLog::append(ExchangeEntry::Kind kind)
     if (qsizetype(m_entries.size()) >= m_maxEntries) {
         const ExchangeEntry &oldest = m_entries.front();
         m_heldBytes -= (oldest.requestHeld ? oldest.request.size() : 0) +
-                       (oldest.answerHeld ? oldest.answer.size() : 0);
+                       (oldest.answerHeld ? oldest.heldAnswerBytes : 0);
         m_entries.pop_front();
     }
     ExchangeEntry &entry = m_entries.emplace_back();
@@ -145,13 +154,14 @@ void ExchangeLog::answerReceived(QByteArrayView bytes, qint64 lines, qint64 msSi
     entry->answerBytes += bytes.size();
     entry->lines += lines;
     if (entry->answerHeld && !bytes.isEmpty()) {
-        if (entry->answer.size() + bytes.size() > maxHeldAnswer()) {
+        if (entry->heldAnswerBytes + bytes.size() > maxHeldAnswer()) {
             // One huge answer would push every other out of the log and
             // cost a copy of the whole bound; it keeps only its figures.
             dropAnswer(*entry);
             entry->answerHeld = false;
         } else {
-            entry->answer.append(bytes);
+            entry->answerPieces.append(bytes.toByteArray());
+            entry->heldAnswerBytes += bytes.size();
             hold(bytes.size());
         }
     }
@@ -191,10 +201,11 @@ void ExchangeLog::enforceBound()
 
 void ExchangeLog::dropAnswer(ExchangeEntry &entry)
 {
-    if (!entry.answerHeld || entry.answer.isEmpty())
+    if (!entry.answerHeld || entry.heldAnswerBytes == 0)
         return;
-    m_heldBytes -= entry.answer.size();
-    entry.answer = QByteArray();
+    m_heldBytes -= entry.heldAnswerBytes;
+    entry.answerPieces = QByteArrayList();
+    entry.heldAnswerBytes = 0;
     entry.answerHeld = false;
 }
 

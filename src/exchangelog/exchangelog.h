@@ -41,13 +41,19 @@ struct ExchangeEntry
     qint64 answerBytes = 0;
     qint64 lines = 0;
     qint64 receives = 0;
-    // Every byte received for the request, while answerHeld.
-    QByteArray answer;
+    // Every byte received for the request while answerHeld, one piece per
+    // receive: pieces this small stay off the allocator's path for large
+    // blocks, so holding and dropping them leaves the receive path's own
+    // allocations as they were.
+    QByteArrayList answerPieces;
+    qint64 heldAnswerBytes = 0;
     bool answerHeld = true;
     Ending ending = Ending::Waiting;
 
     // The bytes as they went out: the request with its zero padding.
     QByteArray wireRequest() const;
+    // The answer bytes held, in one piece.
+    QByteArray answer() const;
 };
 
 class ExchangeLog : public ExchangeObserver

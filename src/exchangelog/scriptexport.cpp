@@ -34,7 +34,7 @@ RecordedExchange Recorded(const ExchangeEntry &entry)
     exchange.request = entry.wireRequest();
     exchange.answerHeld = entry.answerHeld;
     if (entry.answerHeld)
-        exchange.answerLines = AnswerLines(entry.answer);
+        exchange.answerLines = AnswerLines(entry.answer());
     exchange.lineCount = entry.answerHeld ? exchange.answerLines.size() : entry.lines;
     exchange.answerBytes = entry.answerBytes;
     exchange.ending = ScriptEnding(entry);

@@ -71,7 +71,7 @@ QByteArray Transcript(const ExchangeLog &log, const QList<qsizetype> &indexes)
                         .arg(entry.lines)
                         .toUtf8();
         } else {
-            for (const QByteArray &line : AnswerLines(entry.answer))
+            for (const QByteArray &line : AnswerLines(entry.answer()))
                 text += "< " + WireToText(line).toUtf8() + '\n';
         }
         text += '\n';

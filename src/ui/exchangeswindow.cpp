@@ -39,7 +39,7 @@ QString DetailText(const ExchangeEntry &e)
     if (!e.answerHeld)
         return text +
                QStringLiteral("  (answer no longer held: the log's memory bound dropped it)");
-    const QByteArrayList lines = AnswerLines(e.answer, CExchangesWindow::kShownLines + 1);
+    const QByteArrayList lines = AnswerLines(e.answer(), CExchangesWindow::kShownLines + 1);
     const qsizetype shown = std::min(lines.size(), CExchangesWindow::kShownLines);
     for (qsizetype i = 0; i < shown; ++i)
         text += QStringLiteral("< ") + WireToText(lines[i]) + QLatin1Char('\n');
