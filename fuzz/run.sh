@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-${FUZZ_SECONDS:-10}}"
 build=build-fuzz
 targets=(fuzz_reassembly fuzz_splitfieldblock fuzz_splitbyseparator fuzz_console
-    fuzz_builders fuzz_settings fuzz_script)
+    fuzz_builders fuzz_settings fuzz_script fuzz_exchangelog)
 
 cmake -G Ninja -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DFAREPROBE_FUZZ=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

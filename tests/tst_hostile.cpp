@@ -8,6 +8,7 @@
 // against a bound that a hang would break, since speed is the benchmark's
 // business.
 
+#include "exchangelog/exchangelog.h"
 #include "fareserver.h"
 #include "session/inetsocket.h"
 #include "session/wiretext.h"
@@ -665,6 +666,13 @@ void TestHostile::neverReaderFailsOnceAtTheBound()
     QCOMPARE(m_notes->messages, QStringList{kLostConnection});
     QVERIFY(serverGone());
     QCOMPARE(m_dlg->m_pSocket->m_bReading, 1);
+    // The exchange log tells the failed write, not the drop that follows it.
+    const ExchangeLog &log = m_dlg->m_exchangeLog;
+    qsizetype last = log.count() - 1;
+    while (last >= 0 && log.at(last).kind != ExchangeEntry::Kind::Request)
+        --last;
+    QVERIFY(last >= 0);
+    QCOMPARE(log.at(last).ending, ExchangeEntry::Ending::WriteFailed);
     // Once the server reads, no rest of the request reaches it.
     go = true;
     QTRY_COMPARE_WITH_TIMEOUT(peer.scriptsDone(), 1, kWaitMs);

@@ -247,7 +247,8 @@ void TestResultList::windowMenuStaysOutsideTheList()
                                 label->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(label, &event);
     });
-    QCOMPARE(texts, QStringList{"Inf&o über Fareprobe..."});
+    // The window's own entries only; the list's stay in the list's menu.
+    QCOMPARE(texts, (QStringList{"&Exchanges...", "Inf&o über Fareprobe..."}));
 }
 
 void TestResultList::saveWritesTheBytesAsReceived_data()

@@ -32,6 +32,7 @@ CQueryDlg *CQueryApp::InitInstance()
     ReadWindowSettings(*store, *dlg);
     dlg->m_limits = ReadReceiveLimits(*store);
     RestorePlacement(dlg, ReadWindowPlacement(*store));
+    dlg->m_exchangeLog.setMaxHeldBytes(ReadExchangeLogBytes(*store));
     dlg->m_aMessageHistory = ReadMessageHistory(*store);
     dlg->m_nHistoryIndex = int(dlg->m_aMessageHistory.size()) - 1;
     dlg->m_strMessage = dlg->m_aMessageHistory.value(dlg->m_nHistoryIndex);

@@ -1,5 +1,6 @@
 #include "form/settingsstore.h"
 
+#include "exchangelog/exchangelog.h"
 #include "session/wiretext.h"
 
 #include <QCoreApplication>
@@ -60,22 +61,25 @@ QByteArray MessageKey(int i)
     return SettingsKeys::kMessagePrefix + QByteArray::number(i);
 }
 
+QString SectionKey(const char *section, const char *key)
+{
+    return QStringLiteral("%1/%2").arg(QLatin1StringView(section), QLatin1StringView(key));
+}
+
 QString WindowKey(const char *key)
 {
-    return QStringLiteral("%1/%2").arg(QLatin1StringView(SettingsKeys::kWindowSection),
-                                       QLatin1StringView(key));
+    return SectionKey(SettingsKeys::kWindowSection, key);
 }
 
 QString LimitsKey(const char *key)
 {
-    return QStringLiteral("%1/%2").arg(QLatin1StringView(SettingsKeys::kLimitsSection),
-                                       QLatin1StringView(key));
+    return SectionKey(SettingsKeys::kLimitsSection, key);
 }
 
 // A 64-bit count of bytes; 0 when the value is not a whole number.
-qint64 ReadByteCount(QSettings &store, const char *key)
+qint64 ReadByteCount(QSettings &store, const QString &key)
 {
-    const QVariant value = store.value(LimitsKey(key));
+    const QVariant value = store.value(key);
     switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -130,6 +134,7 @@ QStringList StoreKeys()
     keys << LimitsKey(kMaxAnswerBytes) << LimitsKey(kMaxFieldBytes);
     for (const char *key : {kWindowX, kWindowY, kWindowWidth, kWindowHeight, kWindowMaximized})
         keys << WindowKey(key);
+    keys << SectionKey(kExchangeLogSection, kExchangeLogBytes);
     return keys;
 }
 
@@ -212,8 +217,8 @@ ReceiveLimits ReadReceiveLimits(QSettings &store)
 {
     using namespace SettingsKeys;
     ReceiveLimits limits;
-    limits.maxAnswerBytes = ReadByteCount(store, kMaxAnswerBytes);
-    limits.maxFieldBytes = ReadByteCount(store, kMaxFieldBytes);
+    limits.maxAnswerBytes = ReadByteCount(store, LimitsKey(kMaxAnswerBytes));
+    limits.maxFieldBytes = ReadByteCount(store, LimitsKey(kMaxFieldBytes));
     return limits.sanitised();
 }
 
@@ -251,6 +256,19 @@ void WriteWindowPlacement(QSettings &store, const WindowPlacement &placement)
         store.setValue(WindowKey(kWindowHeight), placement.normal.height());
     }
     store.setValue(WindowKey(kWindowMaximized), int(placement.maximized));
+}
+
+qint64 ReadExchangeLogBytes(QSettings &store)
+{
+    using namespace SettingsKeys;
+    const qint64 bytes = ReadByteCount(store, SectionKey(kExchangeLogSection, kExchangeLogBytes));
+    return bytes > 0 ? bytes : ExchangeLog::kDefaultHeldBytes;
+}
+
+void WriteExchangeLogBytes(QSettings &store, qint64 bytes)
+{
+    using namespace SettingsKeys;
+    store.setValue(SectionKey(kExchangeLogSection, kExchangeLogBytes), bytes);
 }
 
 CStringArray ReadMessageHistory(QSettings &store)

@@ -34,6 +34,9 @@ inline constexpr char kWindowY[] = "Y";
 inline constexpr char kWindowWidth[] = "Width";
 inline constexpr char kWindowHeight[] = "Height";
 inline constexpr char kWindowMaximized[] = "Maximized";
+// How many bytes of requests and answers the exchange log keeps.
+inline constexpr char kExchangeLogSection[] = "ExchangeLog";
+inline constexpr char kExchangeLogBytes[] = "MaxKeptBytes";
 } // namespace SettingsKeys
 
 // Every key the program writes, as "section/key".
@@ -77,6 +80,11 @@ void WriteReceiveLimits(QSettings &store, const ReceiveLimits &limits);
 // pixels, width and height above 0; otherwise no geometry is read.
 WindowPlacement ReadWindowPlacement(QSettings &store);
 void WriteWindowPlacement(QSettings &store, const WindowPlacement &placement);
+
+// The exchange log's bound; a missing, unparsable or non-positive value reads
+// as the default, 64 MiB.
+qint64 ReadExchangeLogBytes(QSettings &store);
+void WriteExchangeLogBytes(QSettings &store, qint64 bytes);
 
 // "Message0".."Message9", oldest first; missing keys read as empty texts.
 CStringArray ReadMessageHistory(QSettings &store);

@@ -11,6 +11,7 @@ QByteArray LeftOutNote(qint64 bytes)
 
 void AnswerAssembler::feed(QByteArrayView bytes, Sink &sink)
 {
+    m_feedStart = bytes.data();
     while (!bytes.isEmpty()) {
         const auto *nul =
             static_cast<const char *>(std::memchr(bytes.data(), '\0', size_t(bytes.size())));
@@ -41,8 +42,10 @@ void AnswerAssembler::endField(QByteArrayView tail, Sink &sink)
         return;
     }
     if (tail.isEmpty()) {
-        if (m_inAnswer)
+        if (m_inAnswer) {
+            m_answerEndOffset = tail.data() - m_feedStart + 1;
             endAnswer(sink);
+        }
         return;
     }
     // The whole field lies in this piece: it is listed straight from it.

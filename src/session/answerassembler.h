@@ -64,6 +64,9 @@ public:
     // ending.
     QByteArray takePartial();
     bool inAnswer() const { return m_inAnswer; }
+    // Inside answerComplete(): how many bytes of the piece being fed belong
+    // to the answer that just ended, its closing NUL included.
+    qsizetype answerEndOffset() const { return m_answerEndOffset; }
     void reset();
 
 private:
@@ -94,4 +97,6 @@ private:
     qint64 m_answerCost = 0;
     qint64 m_answerLeftOut = 0;
     bool m_inAnswer = false;
+    const char *m_feedStart = nullptr;
+    qsizetype m_answerEndOffset = 0;
 };

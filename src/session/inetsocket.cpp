@@ -166,6 +166,9 @@ int CInetSocket::ConnectAndWait(const QString &host, quint16 port, int timeoutMs
             m_connectError = WsaErrorCode(m_socket.error(), m_socket.errorString());
         m_socket.abort();
     }
+    ReportEvent(m_connectError == 0 ? ExchangeObserver::Event::Connected
+                                    : ExchangeObserver::Event::ConnectFailed,
+                m_connectError);
     return m_connectError;
 }
 
@@ -189,15 +192,28 @@ bool CInetSocket::WriteBlock(const char *bytes, qsizetype count)
 {
     m_timeSent.start();
     m_bWaitEnded = false;
+    if (m_observer)
+        m_observer->requestStarted(QByteArrayView(bytes, count));
+    const bool written = WriteAll(bytes, count);
+    if (!written && m_observer)
+        m_observer->requestFailed();
+    return written;
+}
+
+bool CInetSocket::WriteAll(const char *bytes, qsizetype count)
+{
     if (m_socket.state() != QAbstractSocket::ConnectedState)
         return false;
     if (count == 0)
         return true;
-    if (m_socket.write(bytes, count) != count || !WaitUntilWritten()) {
-        DropAfterFailedWrite();
-        return false;
-    }
-    return true;
+    if (m_socket.write(bytes, count) == count && WaitUntilWritten())
+        return true;
+    // Told before the connection is dropped, which would end the exchange
+    // as closed here rather than as the failed write it is.
+    if (m_observer)
+        m_observer->requestFailed();
+    DropAfterFailedWrite();
+    return false;
 }
 
 bool CInetSocket::WaitUntilWritten()
@@ -254,7 +270,10 @@ void CInetSocket::SendRequest(const char *bytes, qsizetype count)
 
 void CInetSocket::Close()
 {
+    const bool wasOpen = m_socket.state() != QAbstractSocket::UnconnectedState;
     (void)WriteBlock(BuildCloseRequest().bytes);
+    if (wasOpen)
+        ReportEvent(ExchangeObserver::Event::ClosedHere);
     m_closedByUs = true;
     DropPeerProbe();
     m_socket.disconnect(this);
@@ -264,6 +283,8 @@ void CInetSocket::Close()
 
 void CInetSocket::Shutdown()
 {
+    if (m_socket.state() != QAbstractSocket::UnconnectedState)
+        ReportEvent(ExchangeObserver::Event::ClosedHere);
     DropPeerProbe();
     m_socket.disconnect(this);
     m_socket.abort();
@@ -280,8 +301,12 @@ void CInetSocket::OnReceive()
         const qint64 n = m_socket.read(m_readBuffer.data(), m_readBuffer.size());
         if (n <= 0)
             break;
-        if (!m_bReading)
-            m_assembler.feed(QByteArrayView(m_readBuffer.constData(), n), *this);
+        if (!m_bReading) {
+            m_feeding = QByteArrayView(m_readBuffer.constData(), n);
+            m_reported = 0;
+            m_assembler.feed(m_feeding, *this);
+            ReportReceived(n);
+        }
         // else: a failed receive ended this session's reading; drop the bytes
     }
     m_bInReceive = 0;
@@ -290,19 +315,42 @@ void CInetSocket::OnReceive()
 
 void CInetSocket::answerLine(QByteArrayView line)
 {
+    ++m_linesSinceReport;
     m_pOwner->AddResultLine(line);
 }
 
 void CInetSocket::answerBlock(HeapBytes bytes, qsizetype size)
 {
+    ++m_linesSinceReport;
     m_pOwner->AdoptResultLine(std::move(bytes), size);
 }
 
 void CInetSocket::answerComplete()
 {
     const qint64 elapsed = m_timeSent.isValid() ? m_timeSent.elapsed() : 0;
+    if (m_observer) {
+        ReportReceived(m_assembler.answerEndOffset());
+        m_observer->answerCompleted(elapsed);
+    }
     m_bAwaitingReply = 0;
     m_pOwner->AnswerComplete(elapsed);
+}
+
+void CInetSocket::ReportReceived(qsizetype offset)
+{
+    if (m_observer && (offset > m_reported || m_linesSinceReport > 0)) {
+        m_observer->answerReceived(m_feeding.sliced(m_reported, offset - m_reported),
+                                   m_linesSinceReport,
+                                   m_timeSent.isValid() ? m_timeSent.elapsed() : -1);
+    }
+    m_reported = offset;
+    m_linesSinceReport = 0;
+}
+
+void CInetSocket::ReportEvent(ExchangeObserver::Event event, int code)
+{
+    if (m_observer)
+        m_observer->connectionEvent(event, code, m_timeSent.isValid() ? m_timeSent.elapsed() : -1);
 }
 
 void CInetSocket::FlushPartialField()
@@ -316,6 +364,9 @@ void CInetSocket::OnClose()
     // Whatever arrived before the close is still listed, the cut field too.
     OnReceive();
     FlushPartialField();
+    ReportReceived(m_reported);
+    if (!m_bReading) // a reset was reported already
+        ReportEvent(ExchangeObserver::Event::ClosedByServer);
     m_bAwaitingReply = 0;
 }
 
@@ -337,15 +388,17 @@ void CInetSocket::OnSocketError(QAbstractSocket::SocketError error)
     }
     if (error == QAbstractSocket::RemoteHostClosedError && !PeerWasReset())
         return; // a clean close: OnClose handles it
-    FailReceive();
+    FailReceive(WsaErrorCode(error, m_socket.errorString()));
 }
 
-void CInetSocket::FailReceive()
+void CInetSocket::FailReceive(int code)
 {
     if (m_bReading)
         return; // reported once; this session reads nothing more
     OnReceive();
     FlushPartialField();
+    ReportReceived(m_reported);
+    ReportEvent(ExchangeObserver::Event::Reset, code);
     m_bReading = 1;
     m_bInReceive = 1;
     m_pOwner->Warn(kLostConnection);

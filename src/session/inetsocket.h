@@ -4,6 +4,7 @@
 // of request blocks with the time they were sent, and the receive path that
 // turns the byte stream into result lines and recognises the end of answers.
 
+#include "exchangelog/exchangeobserver.h"
 #include "session/answerassembler.h"
 #include "session/framing.h"
 
@@ -92,6 +93,8 @@ public:
     // fails with WsaError::Interrupted, a write fails and resets the
     // connection, and neither is reported.
     void EndWait();
+    // Told of every write, receive and connection event; may be null.
+    void SetExchangeObserver(ExchangeObserver *observer) { m_observer = observer; }
 
     // Memory limits of the receive path; set before the connection opens.
     void SetReceiveLimits(const ReceiveLimits &limits) { m_assembler.setLimits(limits); }
@@ -116,10 +119,14 @@ private:
     bool WaitUntilWritten();
     void DropAfterFailedWrite();
     void WarnFailedWrite();
+    bool WriteAll(const char *bytes, qsizetype count);
     void OnReceive();
     void OnClose();
     void OnSocketError(QAbstractSocket::SocketError error);
-    void FailReceive();
+    void FailReceive(int code);
+    // Tells the observer of the bytes fed up to offset and the lines since.
+    void ReportReceived(qsizetype offset);
+    void ReportEvent(ExchangeObserver::Event event, int code = 0);
     // Whether the server reset the connection rather than closing it. The
     // socket layer reports both as a close, so a second descriptor of the
     // connection is kept to ask the system afterwards.
@@ -141,4 +148,9 @@ private:
     int m_writeStallMs = kWriteStallMs;
     bool m_closedByUs = false;
     int m_probeFd = -1;
+    ExchangeObserver *m_observer = nullptr;
+    // The piece being fed, what of it was reported, the lines listed since.
+    QByteArrayView m_feeding;
+    qsizetype m_reported = 0;
+    qint64 m_linesSinceReport = 0;
 };

@@ -5,6 +5,7 @@
 #include "session/inetsocket.h"
 #include "ui/aboutdlg.h"
 #include "ui/notify.h"
+#include "ui/exchangeswindow.h"
 #include "ui/programicon.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistactions.h"
@@ -14,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -24,6 +26,8 @@
 namespace {
 constexpr int kTimerPeriodMs = 2000;
 } // namespace
+
+const QKeySequence CQueryDlg::kExchangesShortcut{Qt::CTRL | Qt::Key_L};
 
 CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     : QDialog(parent), m_saved(saved), m_hIcon(ProgramIcon())
@@ -49,10 +53,20 @@ CQueryDlg::CQueryDlg(SavedCopies &saved, QWidget *parent)
     // and pasting stop there; a longer text the program places (a stored or
     // composed request) stays whole.
     control<CFormEdit>(Ctrl::Message)->setInputLimit(kMaxTypedMessage);
+    auto *exchanges = new QAction(QStringLiteral("&Exchanges..."), this);
+    exchanges->setObjectName(QStringLiteral("showExchangesAction"));
+    exchanges->setShortcut(kExchangesShortcut);
+    exchanges->setShortcutContext(Qt::WindowShortcut);
+    connect(exchanges, &QAction::triggered, this, &CQueryDlg::OnShowExchanges);
+    addAction(exchanges);
     ConnectCommands();
 }
 
-CQueryDlg::~CQueryDlg() = default;
+CQueryDlg::~CQueryDlg()
+{
+    // It reads the log, which goes before the window's children do.
+    delete m_pExchanges;
+}
 
 QWidget *CQueryDlg::control(int id) const
 {
@@ -177,6 +191,9 @@ void CQueryDlg::contextMenuEvent(QContextMenuEvent *event)
     // The window manager owns the system menu here, so the about entry lives
     // in the window's own context menu.
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("windowMenu"));
+    menu.addAction(findChild<QAction *>(QStringLiteral("showExchangesAction")));
+    menu.addSeparator();
     menu.addAction(QStringLiteral("Inf&o über Fareprobe..."), this,
                    [this] { OnSysCommand(kAboutCommand); });
     menu.exec(event->globalPos());
@@ -186,6 +203,20 @@ void CQueryDlg::resizeEvent(QResizeEvent *event)
 {
     PlaceAnchoredControls(m_anchored, (event->size() - m_tableSize).expandedTo(QSize(0, 0)));
     QDialog::resizeEvent(event);
+}
+
+CExchangesWindow *CQueryDlg::exchangesWindow() const
+{
+    return m_pExchanges;
+}
+
+void CQueryDlg::OnShowExchanges()
+{
+    if (!m_pExchanges)
+        m_pExchanges = new CExchangesWindow(m_exchangeLog, this);
+    m_pExchanges->show();
+    m_pExchanges->raise();
+    m_pExchanges->activateWindow();
 }
 
 void CQueryDlg::timerEvent(QTimerEvent *event)
@@ -256,6 +287,7 @@ void CQueryDlg::DestroyWindow()
     SettingsWriter writer;
     WriteWindowSettings(writer.store(), *this);
     WriteReceiveLimits(writer.store(), m_limits);
+    WriteExchangeLogBytes(writer.store(), m_exchangeLog.maxHeldBytes());
     if (m_bInitialised) // a window never shown has no place of its own
         WriteWindowPlacement(writer.store(), PlacementOf(this));
     WriteMessageHistory(writer.store(), m_aMessageHistory);

@@ -5,6 +5,7 @@
 // The handlers of each subsystem live in querydlg_<subsystem>.cpp beside this
 // file; querydlg.cpp holds the window itself.
 
+#include "exchangelog/exchangelog.h"
 #include "form/queryform.h"
 #include "session/framing.h"
 #include "session/receivelimits.h"
@@ -13,9 +14,11 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPointer>
 #include <memory>
 
+class CExchangesWindow;
 class CInetSocket;
 struct StartQueryParams;
 class CResultList;
@@ -64,6 +67,9 @@ public:
     void OnResultViewChanged();
     void OnDblClkResultList();
     void OnSysCommand(unsigned code);
+    // Opens (or raises) the modeless "Exchanges" window.
+    void OnShowExchanges();
+    CExchangesWindow *exchangesWindow() const;
 
     void ShowRequestText(const CStringArray *fields);
     // The console's send step; composed requests whose text must keep a
@@ -88,6 +94,9 @@ public:
     int m_nTimerID = 0;
     QByteArray m_strAvailRecordset;
     CResultList *m_listResults = nullptr;
+    // Every request and connection event of this window's sessions; its
+    // bound comes from the settings.
+    ExchangeLog m_exchangeLog;
     std::unique_ptr<CInetSocket> m_pSocket;
     SavedCopies &m_saved;
     // Memory limits of the receive path, from the settings; each new
@@ -98,6 +107,8 @@ public:
     static constexpr unsigned kAboutCommand = 16;
     // The most characters typing or pasting may leave in the message field.
     static constexpr qsizetype kMaxTypedMessage = 1024 * 1024;
+    // Opens "Exchanges"; no control, edit or menu of the window uses it.
+    static const QKeySequence kExchangesShortcut;
 
 signals:
     // An answer's closing empty field arrived and the list shows it whole.
@@ -145,6 +156,7 @@ private:
     // every control stands where the table puts it: the smallest size.
     AnchoredControls m_anchored;
     QSize m_tableSize;
+    QPointer<CExchangesWindow> m_pExchanges;
     // The control that had the focus when it was disabled.
     QPointer<QWidget> m_pParkedFocus;
     bool m_bInitialised = false;

@@ -16,6 +16,7 @@ CInetSocket &CQueryDlg::Session()
     if (!m_pDetached) {
         m_pDetached = std::make_unique<CInetSocket>(static_cast<SessionOwner *>(this));
         m_pDetached->OpenStreams();
+        m_pDetached->SetExchangeObserver(&m_exchangeLog);
     }
     return *m_pDetached;
 }

@@ -27,6 +27,7 @@ bool CQueryDlg::Connect()
     m_pSocket = std::make_unique<CInetSocket>(static_cast<SessionOwner *>(this));
     m_pSocket->OpenStreams();
     m_pSocket->SetReceiveLimits(m_limits);
+    m_pSocket->SetExchangeObserver(&m_exchangeLog);
     m_saved.m_nSavedPort = qint32(m_nServerPort);
     m_saved.m_strSavedServerIP = m_strServerIP;
     // Port 0 and numbers beyond 16 bits name no port; Windows would cut them
@@ -34,6 +35,8 @@ bool CQueryDlg::Connect()
     int error = WsaError::AddressNotAvailable;
     if (m_nServerPort != 0 && m_nServerPort <= 65535)
         error = m_pSocket->ConnectAndWait(WireToText(m_strServerIP), quint16(m_nServerPort));
+    else
+        m_exchangeLog.connectionEvent(ExchangeObserver::Event::ConnectFailed, error, -1);
     // A close requested during the wait ended it; the window is going.
     if (error != 0 && !m_bCloseRequested)
         ShowMessage(this, QStringLiteral("Socket Fehler: %1").arg(error));
