@@ -4,8 +4,8 @@
 #include "form/settingswriter.h"
 #include "session/inetsocket.h"
 #include "ui/aboutdlg.h"
-#include "ui/notify.h"
 #include "ui/exchangeswindow.h"
+#include "ui/notify.h"
 #include "ui/programicon.h"
 #include "ui/querydlg_layout.h"
 #include "ui/resultlistactions.h"
@@ -14,8 +14,8 @@
 #include "ui/windowplacement.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
