@@ -110,3 +110,13 @@ key ctrl+f
 xdotool type --delay 50 'JFK@LH@Y@ADT@15052026@RT@9'
 key Return
 shoot "$window" find.png
+
+# The exchange log's window, the flight query's entry (the third row)
+# selected.
+click 60 212
+key ctrl+l
+exchanges=$(timeout 10 xdotool search --sync --onlyvisible --name '^Exchanges$' | head -n1)
+xdotool windowmove --sync "$exchanges" 0 0
+xdotool mousemove --window "$exchanges" 300 88 click 1
+sleep 1
+shoot "$exchanges" exchanges.png
