@@ -11,11 +11,6 @@
 #else
 #include <sys/socket.h>
 #endif
-#ifdef Q_OS_LINUX
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <unistd.h>
-#endif
 
 namespace {
 // A bounded read buffer keeps each notification short and lets the socket
@@ -91,41 +86,14 @@ CInetSocket::~CInetSocket()
     // No close request: the socket is simply dropped.
     m_socket.disconnect(this);
     m_socket.abort();
-    DropPeerProbe();
-}
-
-void CInetSocket::KeepPeerProbe()
-{
-#ifdef Q_OS_LINUX
-    DropPeerProbe();
-    m_probeFd = ::dup(int(m_socket.socketDescriptor()));
-#endif
+    m_probe.drop();
 }
 
 bool CInetSocket::PeerWasReset()
 {
-    bool reset = false;
-#ifdef Q_OS_LINUX
-    if (m_probeFd >= 0) {
-        tcp_info info{};
-        socklen_t len = sizeof info;
-        // A reset leaves the connection CLOSED; an orderly close by the
-        // server leaves it in CLOSE_WAIT.
-        if (::getsockopt(m_probeFd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0)
-            reset = info.tcpi_state == TCP_CLOSE;
-    }
-#endif
-    DropPeerProbe();
+    const bool reset = m_probe.wasReset();
+    m_probe.drop();
     return reset;
-}
-
-void CInetSocket::DropPeerProbe()
-{
-#ifdef Q_OS_LINUX
-    if (m_probeFd >= 0)
-        ::close(m_probeFd);
-#endif
-    m_probeFd = -1;
 }
 
 void CInetSocket::OpenStreams()
@@ -160,7 +128,7 @@ int CInetSocket::ConnectAndWait(const QString &host, quint16 port, int timeoutMs
         return WsaError::Interrupted;
     }
     if (m_socket.state() == QAbstractSocket::ConnectedState)
-        KeepPeerProbe();
+        m_probe.keep(m_socket.socketDescriptor());
     if (m_socket.state() != QAbstractSocket::ConnectedState) {
         if (m_connectError == 0)
             m_connectError = WsaErrorCode(m_socket.error(), m_socket.errorString());
@@ -275,7 +243,7 @@ void CInetSocket::Close()
     if (wasOpen)
         ReportEvent(ExchangeObserver::Event::ClosedHere);
     m_closedByUs = true;
-    DropPeerProbe();
+    m_probe.drop();
     m_socket.disconnect(this);
     // An orderly close: the request was handed over whole before this.
     m_socket.disconnectFromHost();
@@ -285,7 +253,7 @@ void CInetSocket::Shutdown()
 {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         ReportEvent(ExchangeObserver::Event::ClosedHere);
-    DropPeerProbe();
+    m_probe.drop();
     m_socket.disconnect(this);
     m_socket.abort();
 }

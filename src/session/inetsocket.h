@@ -7,6 +7,7 @@
 #include "exchangelog/exchangeobserver.h"
 #include "session/answerassembler.h"
 #include "session/framing.h"
+#include "session/peerprobe.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -130,9 +131,7 @@ private:
     // Whether the server reset the connection rather than closing it. The
     // socket layer reports both as a close, so a second descriptor of the
     // connection is kept to ask the system afterwards.
-    void KeepPeerProbe();
     bool PeerWasReset();
-    void DropPeerProbe();
     void FlushPartialField();
     void answerLine(QByteArrayView line) override;
     void answerBlock(HeapBytes bytes, qsizetype size) override;
@@ -147,7 +146,7 @@ private:
     bool m_bWaitEnded = false;
     int m_writeStallMs = kWriteStallMs;
     bool m_closedByUs = false;
-    int m_probeFd = -1;
+    PeerProbe m_probe;
     ExchangeObserver *m_observer = nullptr;
     // The piece being fed, what of it was reported, the lines listed since.
     QByteArrayView m_feeding;

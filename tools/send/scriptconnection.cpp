@@ -5,13 +5,6 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#ifdef Q_OS_LINUX
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr qsizetype kReadChunk = 256 * 1024;
@@ -27,10 +20,6 @@ ScriptConnection::ScriptConnection() : m_readBuffer(kReadChunk, Qt::Uninitialize
 ScriptConnection::~ScriptConnection()
 {
     m_socket.abort();
-#ifdef Q_OS_LINUX
-    if (m_probeFd >= 0)
-        ::close(m_probeFd);
-#endif
 }
 
 QString ScriptConnection::open(const QString &host, quint16 port, int timeoutMs)
@@ -41,9 +30,7 @@ QString ScriptConnection::open(const QString &host, quint16 port, int timeoutMs)
     m_socket.connectToHost(host, port);
     if (m_socket.waitForConnected(timeoutMs)) {
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-#ifdef Q_OS_LINUX
-        m_probeFd = ::dup(int(m_socket.socketDescriptor()));
-#endif
+        m_probe.keep(m_socket.socketDescriptor());
         return {};
     }
     const bool stillTrying = m_socket.state() != QAbstractSocket::UnconnectedState;
@@ -67,11 +54,7 @@ void ScriptConnection::close()
             m_socket.waitForDisconnected(kCloseWaitMs);
     }
     m_socket.abort();
-#ifdef Q_OS_LINUX
-    if (m_probeFd >= 0)
-        ::close(m_probeFd);
-#endif
-    m_probeFd = -1;
+    m_probe.drop();
 }
 
 ScriptAnswer ScriptConnection::exchange(const QByteArray &request, int waitMs)
@@ -145,18 +128,7 @@ void ScriptConnection::drain(ScriptAnswer *answer)
 
 AnswerEnding ScriptConnection::lostEnding()
 {
-    bool reset = false;
-#ifdef Q_OS_LINUX
-    if (m_probeFd >= 0) {
-        tcp_info info{};
-        socklen_t len = sizeof info;
-        // A reset leaves the connection CLOSED; an orderly close by the
-        // server leaves it in CLOSE_WAIT.
-        if (::getsockopt(m_probeFd, IPPROTO_TCP, TCP_INFO, &info, &len) == 0)
-            reset = info.tcpi_state == TCP_CLOSE;
-    }
-#endif
-    return reset ? AnswerEnding::Reset : AnswerEnding::ServerClosed;
+    return m_probe.wasReset() ? AnswerEnding::Reset : AnswerEnding::ServerClosed;
 }
 
 void ScriptConnection::answerLine(QByteArrayView line)

@@ -6,6 +6,7 @@
 
 #include "script/scriptcheck.h"
 #include "session/answerassembler.h"
+#include "session/peerprobe.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
@@ -46,7 +47,5 @@ private:
     QList<QByteArray> m_lines;
     QList<QByteArray> m_early;
     int m_completed = 0;
-    // A second descriptor of the connection: the socket layer reports a
-    // reset as a close, the system still tells them apart afterwards.
-    int m_probeFd = -1;
+    PeerProbe m_probe;
 };
