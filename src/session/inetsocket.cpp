@@ -134,9 +134,9 @@ int CInetSocket::ConnectAndWait(const QString &host, quint16 port, int timeoutMs
             m_connectError = WsaErrorCode(m_socket.error(), m_socket.errorString());
         m_socket.abort();
     }
-    ReportEvent(m_connectError == 0 ? ExchangeObserver::Event::Connected
-                                    : ExchangeObserver::Event::ConnectFailed,
-                m_connectError);
+    NoteConnectionEvent(m_connectError == 0 ? ExchangeObserver::Event::Connected
+                                            : ExchangeObserver::Event::ConnectFailed,
+                        m_connectError);
     return m_connectError;
 }
 
@@ -241,7 +241,7 @@ void CInetSocket::Close()
     const bool wasOpen = m_socket.state() != QAbstractSocket::UnconnectedState;
     (void)WriteBlock(BuildCloseRequest().bytes);
     if (wasOpen)
-        ReportEvent(ExchangeObserver::Event::ClosedHere);
+        NoteConnectionEvent(ExchangeObserver::Event::ClosedHere);
     m_closedByUs = true;
     m_probe.drop();
     m_socket.disconnect(this);
@@ -252,7 +252,7 @@ void CInetSocket::Close()
 void CInetSocket::Shutdown()
 {
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
-        ReportEvent(ExchangeObserver::Event::ClosedHere);
+        NoteConnectionEvent(ExchangeObserver::Event::ClosedHere);
     m_probe.drop();
     m_socket.disconnect(this);
     m_socket.abort();
@@ -315,7 +315,7 @@ void CInetSocket::ReportReceived(qsizetype offset)
     m_linesSinceReport = 0;
 }
 
-void CInetSocket::ReportEvent(ExchangeObserver::Event event, int code)
+void CInetSocket::NoteConnectionEvent(ExchangeObserver::Event event, int code)
 {
     if (m_observer)
         m_observer->connectionEvent(event, code, m_timeSent.isValid() ? m_timeSent.elapsed() : -1);
@@ -334,7 +334,7 @@ void CInetSocket::OnClose()
     FlushPartialField();
     ReportReceived(m_reported);
     if (!m_bReading) // a reset was reported already
-        ReportEvent(ExchangeObserver::Event::ClosedByServer);
+        NoteConnectionEvent(ExchangeObserver::Event::ClosedByServer);
     m_bAwaitingReply = 0;
 }
 
@@ -366,7 +366,7 @@ void CInetSocket::FailReceive(int code)
     OnReceive();
     FlushPartialField();
     ReportReceived(m_reported);
-    ReportEvent(ExchangeObserver::Event::Reset, code);
+    NoteConnectionEvent(ExchangeObserver::Event::Reset, code);
     m_bReading = 1;
     m_bInReceive = 1;
     m_pOwner->Warn(kLostConnection);

@@ -127,7 +127,7 @@ private:
     void FailReceive(int code);
     // Tells the observer of the bytes fed up to offset and the lines since.
     void ReportReceived(qsizetype offset);
-    void ReportEvent(ExchangeObserver::Event event, int code = 0);
+    void NoteConnectionEvent(ExchangeObserver::Event event, int code = 0);
     // Whether the server reset the connection rather than closing it. The
     // socket layer reports both as a close, so a second descriptor of the
     // connection is kept to ask the system afterwards.
