@@ -1,5 +1,6 @@
 #include "script/scriptcheck.h"
 
+#include "script/scriptprinter.h"
 #include "script/scripttext.h"
 #include "session/wiretext.h"
 
@@ -24,18 +25,6 @@ bool Holds(Compare compare, double observed, qint64 bound)
         return observed >= bound;
     }
     return false;
-}
-
-QString CompareText(Compare compare)
-{
-    static const char *const texts[] = {"", "< ", "<= ", "> ", ">= "};
-    return QLatin1String(texts[int(compare)]);
-}
-
-QString EndingText(AnswerEnding ending)
-{
-    static const char *const texts[] = {"complete", "closed", "reset", "timeout"};
-    return QLatin1String(texts[int(ending)]);
 }
 
 CheckOutcome Figure(Compare compare, qint64 observed, qint64 bound)

@@ -2,8 +2,6 @@
 
 #include "script/scripttext.h"
 
-namespace {
-
 QString CompareText(Compare compare)
 {
     switch (compare) {
@@ -35,6 +33,8 @@ QString EndingText(AnswerEnding ending)
     }
     return {};
 }
+
+namespace {
 
 QString MatchText(TextMatch match)
 {

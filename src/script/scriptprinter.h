@@ -13,3 +13,8 @@ QString PrintScript(const Script &script);
 
 // The spelling of one check, as in "expect line 2 is STATUS=OK".
 QString PrintScriptCheck(const ScriptCheck &check);
+
+// The words of a comparison ("", "< ", "<= ", ...) and of an answer's ending
+// ("complete", "closed", ...), also used where a check's failure is told.
+QString CompareText(Compare compare);
+QString EndingText(AnswerEnding ending);
